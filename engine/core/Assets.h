@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+// Where the game's asset folder is. Asset paths in templates are relative to it ("art/balloon.svg").
+namespace Assets {
+void SetRoot(const std::string& dir);
+const std::string& Root();
+std::string Path(const std::string& relative);
+}  // namespace Assets
+
+// Loads an asset of type T by its path. Each asset type specialises this next to its own header:
+//   template <> struct AssetLoader<Sprite> { static std::shared_ptr<const Sprite> Load(const std::string&, std::string* error); };
+template <class T>
+struct AssetLoader;

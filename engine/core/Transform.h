@@ -1,0 +1,61 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+
+class GameObject;
+
+// Position, rotation (degrees, counter-clockwise) and scale of an object relative to its parent,
+// and the ordered list of children. A transform owns its children's objects.
+class Transform : public Object {
+public:
+    explicit Transform(GameObject& owner) : owner(&owner) {}
+
+    GameObject& gameObject() const { return *owner; }
+
+    Vec2 localPosition() const { return localPos; }
+    void setLocalPosition(Vec2 p) { localPos = p; }
+    float localRotation() const { return localRot; }
+    void setLocalRotation(float degrees) { localRot = degrees; }
+    Vec2 localScale() const { return localScl; }
+    void setLocalScale(Vec2 s) { localScl = s; }
+
+    Vec2 position() const;
+    void setPosition(Vec2 world);
+    float rotation() const;
+    void setRotation(float worldDegrees);
+    Vec2 lossyScale() const;
+
+    Vec2 TransformPoint(Vec2 local) const;
+    Vec2 InverseTransformPoint(Vec2 world) const;
+    Vec2 TransformDirection(Vec2 localDir) const;
+
+    Transform* parent() const { return parentTransform; }
+    // Moves this object under `newParent` (or to the scene root when null), appended last.
+    // With worldPositionStays the world pose is kept.
+    void SetParent(Transform* newParent, bool worldPositionStays = true);
+    int childCount() const { return static_cast<int>(childObjects.size()); }
+    Transform& GetChild(int i) const;
+    int GetSiblingIndex() const;
+    void SetAsLastSibling();
+    void SetAsFirstSibling();
+    bool IsChildOf(const Transform& other) const;
+    Transform* Find(const std::string& childName) const;
+
+    const std::vector<std::unique_ptr<GameObject>>& children() const { return childObjects; }
+
+    // Engine side: appends a child that is being built (no activation runs).
+    void SetParentForBuild(Transform* newParent, std::unique_ptr<GameObject> self);
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    GameObject* owner;
+    Transform* parentTransform = nullptr;
+    std::vector<std::unique_ptr<GameObject>> childObjects;
+    Vec2 localPos;
+    float localRot = 0;
+    Vec2 localScl{1, 1};
+};
