@@ -12,6 +12,7 @@
 
 namespace {
 std::string assetRoot = "assets";
+std::string generatedRoot = "generated";
 
 struct RegistryData {
     std::unordered_map<std::string, std::function<std::unique_ptr<Component>()>> factories;
@@ -31,7 +32,15 @@ void SetRoot(const std::string& dir)
     while (assetRoot.size() > 1 && assetRoot.back() == '/') assetRoot.pop_back();
 }
 const std::string& Root() { return assetRoot; }
-std::string Path(const std::string& relative) { return assetRoot + "/" + relative; }
+void SetGeneratedRoot(const std::string& dir) { generatedRoot = dir; }
+const std::string& GeneratedRoot() { return generatedRoot; }
+std::string Path(const std::string& relative)
+{
+    std::string inRoot = assetRoot + "/" + relative;
+    if (Files::Exists(inRoot)) return inRoot;
+    std::string generated = generatedRoot + "/" + relative;
+    return Files::Exists(generated) ? generated : inRoot;
+}
 }  // namespace Assets
 
 void ComponentRegistry::add(const std::string& name, std::type_index type,

@@ -5,6 +5,10 @@
 namespace Assets {
 void SetRoot(const std::string& dir);
 const std::string& Root();
+// A second folder for files made at build time (synthesised sounds); searched after the root.
+void SetGeneratedRoot(const std::string& dir);
+const std::string& GeneratedRoot();
+// The path of an asset: in the root when it exists there, else in the generated root.
 std::string Path(const std::string& relative);
 }  // namespace Assets
 
