@@ -1,0 +1,30 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "game/flow/UserData.h"
+
+// The small file store behind saved progress: one object per file in the persistent data
+// directory, at DataDir/[folder/]key.vp, written atomically.
+class SaveLoadSystem {
+public:
+    static constexpr const char* kUserDataKey = "user_data";
+
+    // DataDir + "/" [+ folder + "/"] + key + ".vp"; key and folder are used as given.
+    [[nodiscard]] static std::string Path(const std::string& key, const std::string& folder = "");
+    [[nodiscard]] static bool HasKey(const std::string& key, const std::string& folder = "");
+    // Replaces the whole file. On failure logs the path and the reason, keeps the old file, returns false.
+    static bool Save(const UserData& data, const std::string& key, const std::string& folder = "");
+    // Missing file: logs "save file not found in <path>". Unreadable file: the reason, not logged.
+    [[nodiscard]] static UserDataResult Load(const std::string& key, const std::string& folder = "");
+    static bool Delete(const std::string& key, const std::string& folder = "");
+    // Empties the whole persistent data directory.
+    static bool Clear();
+    static bool SaveText(const std::string& text, const std::string& key, const std::string& folder = "");
+    [[nodiscard]] static std::optional<std::string> LoadText(const std::string& key, const std::string& folder = "");
+
+    // The progress record for a new run: the saved one, or a fresh one when there is none. A file
+    // that cannot be read is moved aside to user_data.vp.damaged (logged), and the run starts
+    // fresh; the fresh record reaches the disk with its first save.
+    [[nodiscard]] static UserData LoadAtStartup();
+};
