@@ -1,0 +1,103 @@
+#include "engine/platform/Window.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/platform/Input.h"
+#include "engine/platform/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
+
+Window::Window() = default;
+
+Window::~Window()
+{
+    render.reset();
+    if (window) SDL_DestroyWindow(window);
+    IMG_Quit();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool Window::Open(const WindowOptions& options, std::string* error)
+{
+    headless = options.headless;
+    if (headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    // Mouse and touch are one pointer: touches arrive as mouse events too, and are read once.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (error) *error = std::string("cannot start video: ") + SDL_GetError();
+        return false;
+    }
+    IMG_Init(IMG_INIT_PNG);
+    int w = options.width, h = options.height;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (headless) {
+        // The frame texture is the screenshot; the dummy window only has to exist.
+        w = 1080;
+        h = static_cast<int>(std::lround(1080.0 * options.height / options.width));
+        flags = 0;
+    } else if (options.fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!window) {
+        if (error) *error = std::string("cannot open window: ") + SDL_GetError();
+        return false;
+    }
+    render = std::make_unique<Renderer>();
+    if (!render->Init(window, headless, error)) return false;
+    updateLogicalSize();
+    return true;
+}
+
+void Window::updateLogicalSize()
+{
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (w <= 0 || h <= 0) return;
+    // 1080 logical pixels across; a landscape window still gets a portrait frame.
+    const int height = std::max(1080, static_cast<int>(1080.0 * h / w));
+    logical = {1080, static_cast<float>(height)};
+    render->setLogicalSize(1080, height);
+    Camera::setScreenSize(logical);
+}
+
+Vec2 Window::toLogical(float wx, float wy) const
+{
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (w <= 0 || h <= 0) return {};
+    const float scale = std::min(w / logical.x, h / logical.y);
+    const float ox = (w - logical.x * scale) / 2, oy = (h - logical.y * scale) / 2;
+    return {(wx - ox) / scale, (wy - oy) / scale};
+}
+
+bool Window::PumpEvents()
+{
+    bool open = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT: open = false; break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateLogicalSize();
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT) Input::FeedPointer(toLogical(e.button.x, e.button.y), true);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT) Input::FeedPointer(toLogical(e.button.x, e.button.y), false);
+            break;
+        case SDL_MOUSEMOTION: Input::FeedPosition(toLogical(e.motion.x, e.motion.y)); break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_ESCAPE && !headless) open = false;
+            break;
+        default: break;
+        }
+    }
+    return open;
+}

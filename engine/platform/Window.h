@@ -1,0 +1,39 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/core/Math.h"
+
+class Renderer;
+
+struct WindowOptions {
+    bool headless = false;
+    bool fullscreen = false;
+    int width = 540;   // window pixels
+    int height = 960;
+    std::string title = "Plimzo";
+};
+
+// The window (or the dummy video driver when headless) with its renderer. Pumps SDL events into
+// Input, mapping window pixels to the 1080-wide logical screen, and follows resizes.
+class Window {
+public:
+    Window();
+    ~Window();
+    bool Open(const WindowOptions& options, std::string* error);
+    // Reads pending events; false once the player closed the window.
+    bool PumpEvents();
+    Renderer& renderer() { return *render; }
+    Vec2 logicalSize() const { return logical; }
+    bool isHeadless() const { return headless; }
+
+private:
+    void updateLogicalSize();
+    Vec2 toLogical(float windowX, float windowY) const;
+
+    struct SDL_Window* window = nullptr;
+    std::unique_ptr<Renderer> render;
+    Vec2 logical{1080, 1920};
+    bool headless = false;
+    bool touchDown = false;
+};

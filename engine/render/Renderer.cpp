@@ -1,0 +1,429 @@
+#include "engine/render/Renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+
+#include "engine/core/Assets.h"
+#include "engine/platform/Log.h"
+
+namespace {
+Renderer* currentRenderer = nullptr;
+
+// Raster sizes are rounded up to steps of about 1/8 of their size, so animated scaling reuses
+// a few rasters instead of making one per frame.
+int quantize(float px)
+{
+    int v = std::max(1, static_cast<int>(std::ceil(px)));
+    int step = 4;
+    while (step * 16 < v) step *= 2;
+    return (v + step - 1) / step * step;
+}
+
+Uint8 byte(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+struct CachedTexture {
+    SDL_Texture* texture = nullptr;
+    int w = 0, h = 0;
+    std::uint64_t lastUse = 0;
+};
+}  // namespace
+
+struct Renderer::Impl {
+    SDL_Texture* target = nullptr;
+    std::map<std::tuple<std::string, int, int>, CachedTexture> sprites;
+    std::map<std::tuple<std::string, std::string, int, int>, CachedTexture> texts;
+    std::map<std::tuple<std::string, int, int>, TTF_Font*> fonts;
+    std::vector<WorldDrawable*> world;
+    std::vector<ScreenDrawable*> screen;
+    std::uint64_t sequence = 0;
+    std::uint64_t frame = 0;
+    bool ttfStarted = false;
+
+    TTF_Font* font(const std::string& path, int size, int outline)
+    {
+        if (!ttfStarted) {
+            if (TTF_Init() != 0) {
+                Log::Error(std::string("cannot start SDL_ttf: ") + TTF_GetError());
+                return nullptr;
+            }
+            ttfStarted = true;
+        }
+        auto key = std::make_tuple(path, size, outline);
+        if (auto it = fonts.find(key); it != fonts.end()) return it->second;
+        // One font object per outline width: changing the outline drops the glyph cache.
+        TTF_Font* f = TTF_OpenFont(path.c_str(), size);
+        if (!f) Log::Error("cannot open font " + path + ": " + TTF_GetError());
+        else if (outline > 0) TTF_SetFontOutline(f, outline);
+        fonts[key] = f;
+        return f;
+    }
+};
+
+Renderer::Renderer() : impl(std::make_unique<Impl>()) {}
+
+Renderer::~Renderer()
+{
+    for (auto& [k, t] : impl->sprites) SDL_DestroyTexture(t.texture);
+    for (auto& [k, t] : impl->texts) SDL_DestroyTexture(t.texture);
+    for (auto& [k, f] : impl->fonts)
+        if (f) TTF_CloseFont(f);
+    if (impl->ttfStarted) TTF_Quit();
+    if (impl->target) SDL_DestroyTexture(impl->target);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (currentRenderer == this) currentRenderer = nullptr;
+}
+
+Renderer* Renderer::current() { return currentRenderer; }
+
+bool Renderer::Init(SDL_Window* window, bool software, std::string* error)
+{
+    Uint32 flags = software ? SDL_RENDERER_SOFTWARE : (SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    renderer = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer && !software) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer) {
+        if (error) *error = std::string("cannot create renderer: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    currentRenderer = this;
+    setLogicalSize(logicalW, logicalH);
+    return true;
+}
+
+void Renderer::setLogicalSize(int width, int height)
+{
+    if (impl->target && width == logicalW && height == logicalH) return;
+    logicalW = width;
+    logicalH = height;
+    if (!renderer) return;
+    if (impl->target) SDL_DestroyTexture(impl->target);
+    impl->target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!impl->target) Log::Error(std::string("cannot create the frame texture: ") + SDL_GetError());
+}
+
+void Renderer::AddWorld(WorldDrawable* d)
+{
+    d->drawSequence = ++impl->sequence;
+    impl->world.push_back(d);
+}
+void Renderer::RemoveWorld(WorldDrawable* d) { std::erase(impl->world, d); }
+void Renderer::AddScreen(ScreenDrawable* d)
+{
+    d->drawSequence = ++impl->sequence;
+    impl->screen.push_back(d);
+}
+void Renderer::RemoveScreen(ScreenDrawable* d) { std::erase(impl->screen, d); }
+
+void Renderer::RenderFrame(Color clear)
+{
+    if (!renderer || !impl->target) return;
+    ++impl->frame;
+    SDL_SetRenderTarget(renderer, impl->target);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer, byte(clear.r), byte(clear.g), byte(clear.b), 255);
+    SDL_RenderClear(renderer);
+
+    auto world = impl->world;
+    std::stable_sort(world.begin(), world.end(), [](WorldDrawable* a, WorldDrawable* b) {
+        if (a->sortingOrder() != b->sortingOrder()) return a->sortingOrder() < b->sortingOrder();
+        return a->drawSequence < b->drawSequence;
+    });
+    for (auto* d : world)
+        if (std::find(impl->world.begin(), impl->world.end(), d) != impl->world.end()) d->DrawWorld(*this);
+
+    auto screen = impl->screen;
+    std::stable_sort(screen.begin(), screen.end(), [](ScreenDrawable* a, ScreenDrawable* b) {
+        if (a->sortingOrder() != b->sortingOrder()) return a->sortingOrder() < b->sortingOrder();
+        return a->drawSequence < b->drawSequence;
+    });
+    for (auto* d : screen)
+        if (std::find(impl->screen.begin(), impl->screen.end(), d) != impl->screen.end()) d->DrawScreen(*this);
+
+    // Letterbox the logical frame into the window.
+    SDL_SetRenderTarget(renderer, nullptr);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    int ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(renderer, &ww, &wh);
+    float scale = std::min(static_cast<float>(ww) / logicalW, static_cast<float>(wh) / logicalH);
+    SDL_FRect dst{(ww - logicalW * scale) / 2, (wh - logicalH * scale) / 2, logicalW * scale, logicalH * scale};
+    SDL_RenderCopyF(renderer, impl->target, nullptr, &dst);
+    SDL_RenderPresent(renderer);
+    if (impl->frame % 120 == 0) TrimCaches();
+}
+
+bool Renderer::SaveScreenshot(const std::string& path, std::string* error)
+{
+    if (!renderer || !impl->target) {
+        if (error) *error = "no renderer";
+        return false;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, logicalW, logicalH, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_SetRenderTarget(renderer, impl->target);
+    int rc = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch);
+    SDL_SetRenderTarget(renderer, nullptr);
+    if (rc != 0 || IMG_SavePNG(surface, path.c_str()) != 0) {
+        if (error) *error = "cannot save screenshot " + path + ": " + SDL_GetError();
+        SDL_FreeSurface(surface);
+        return false;
+    }
+    SDL_FreeSurface(surface);
+    return true;
+}
+
+void Renderer::FillRect(const Rect& r, Color c)
+{
+    if (!renderer || c.a <= 0) return;
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+    SDL_FRect fr{r.x, r.y, r.w, r.h};
+    SDL_RenderFillRectF(renderer, &fr);
+}
+
+namespace {
+SDL_Texture* rasterise(SDL_Renderer* renderer, const Sprite& s, int w, int h)
+{
+    SDL_RWops* rw = SDL_RWFromConstMem(s.svg().data(), static_cast<int>(s.svg().size()));
+    SDL_Surface* surface = IMG_LoadSizedSVG_RW(rw, w, h);
+    SDL_RWclose(rw);
+    if (!surface) {
+        Log::Error("cannot rasterise " + s.path() + ": " + IMG_GetError());
+        return nullptr;
+    }
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, surface);
+    SDL_FreeSurface(surface);
+    if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    return t;
+}
+
+// A raster of `s` at least `w` x `h` pixels, keeping the sprite's aspect.
+CachedTexture* spriteRaster(std::map<std::tuple<std::string, int, int>, CachedTexture>& cache, SDL_Renderer* r,
+                            const Sprite& s, float w, float h, std::uint64_t frame)
+{
+    const Vec2 n = s.size();
+    const float scale = std::max(std::fabs(w) / n.x, std::fabs(h) / n.y);
+    int qw = quantize(n.x * scale);
+    int qh = std::max(1, static_cast<int>(std::lround(qw * n.y / n.x)));
+    qw = std::min(qw, 4096);
+    qh = std::min(qh, 4096);
+    auto key = std::make_tuple(s.path(), qw, qh);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        CachedTexture c;
+        c.texture = rasterise(r, s, qw, qh);
+        if (c.texture) SDL_QueryTexture(c.texture, nullptr, nullptr, &c.w, &c.h);
+        it = cache.emplace(key, c).first;
+    }
+    it->second.lastUse = frame;
+    return it->second.texture ? &it->second : nullptr;
+}
+
+void tint(SDL_Texture* t, Color c)
+{
+    SDL_SetTextureColorMod(t, byte(c.r), byte(c.g), byte(c.b));
+    SDL_SetTextureAlphaMod(t, byte(c.a));
+}
+}  // namespace
+
+void Renderer::DrawSprite(const Sprite& s, const Rect& dest, float rotationDegrees, Color color, Vec2 pivot, bool flipX,
+                          bool flipY)
+{
+    if (!renderer || color.a <= 0 || dest.w == 0 || dest.h == 0) return;
+    CachedTexture* c = spriteRaster(impl->sprites, renderer, s, dest.w, dest.h, impl->frame);
+    if (!c) return;
+    tint(c->texture, color);
+    SDL_FRect dst{dest.x, dest.y, dest.w, dest.h};
+    int flip = SDL_FLIP_NONE;
+    if (dst.w < 0) {
+        dst.x += dst.w;
+        dst.w = -dst.w;
+        flipX = !flipX;
+        pivot.x = 1 - pivot.x;
+    }
+    if (dst.h < 0) {
+        dst.y += dst.h;
+        dst.h = -dst.h;
+        flipY = !flipY;
+        pivot.y = 1 - pivot.y;
+    }
+    if (flipX) flip |= SDL_FLIP_HORIZONTAL;
+    if (flipY) flip |= SDL_FLIP_VERTICAL;
+    SDL_FPoint center{pivot.x * dst.w, pivot.y * dst.h};
+    SDL_RenderCopyExF(renderer, c->texture, nullptr, &dst, -rotationDegrees, &center, static_cast<SDL_RendererFlip>(flip));
+}
+
+void Renderer::DrawSpriteSliced(const Sprite& s, const Rect& dest, const float border[4], float borderScale, Color color)
+{
+    if (!renderer || color.a <= 0 || dest.w <= 0 || dest.h <= 0) return;
+    const Vec2 n = s.size();
+    CachedTexture* c = spriteRaster(impl->sprites, renderer, s, n.x * borderScale, n.y * borderScale, impl->frame);
+    if (!c) return;
+    tint(c->texture, color);
+    const float sx = c->w / n.x, sy = c->h / n.y;
+    // Source edges in raster pixels; destination edges in screen pixels, shrunk when dest is small.
+    float srcL = border[0] * sx, srcT = border[1] * sy, srcR = border[2] * sx, srcB = border[3] * sy;
+    float dL = border[0] * borderScale, dT = border[1] * borderScale, dR = border[2] * borderScale, dB = border[3] * borderScale;
+    float fitX = std::min(1.0f, dest.w / std::max(1.0f, dL + dR)), fitY = std::min(1.0f, dest.h / std::max(1.0f, dT + dB));
+    dL *= fitX;
+    dR *= fitX;
+    dT *= fitY;
+    dB *= fitY;
+    const float srcX[4] = {0, srcL, c->w - srcR, static_cast<float>(c->w)};
+    const float srcY[4] = {0, srcT, c->h - srcB, static_cast<float>(c->h)};
+    const float dstX[4] = {dest.x, dest.x + dL, dest.x + dest.w - dR, dest.x + dest.w};
+    const float dstY[4] = {dest.y, dest.y + dT, dest.y + dest.h - dB, dest.y + dest.h};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            SDL_Rect src{static_cast<int>(srcX[col]), static_cast<int>(srcY[row]),
+                         static_cast<int>(srcX[col + 1] - srcX[col]), static_cast<int>(srcY[row + 1] - srcY[row])};
+            SDL_FRect dst{dstX[col], dstY[row], dstX[col + 1] - dstX[col], dstY[row + 1] - dstY[row]};
+            if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) continue;
+            SDL_RenderCopyF(renderer, c->texture, &src, &dst);
+        }
+}
+
+void Renderer::DrawSpriteTiled(const Sprite& s, const Rect& dest, float tileScale, Color color)
+{
+    if (!renderer || color.a <= 0 || dest.w <= 0 || dest.h <= 0) return;
+    const Vec2 n = s.size();
+    const float tw = n.x * tileScale, th = n.y * tileScale;
+    if (tw < 1 || th < 1) return;
+    CachedTexture* c = spriteRaster(impl->sprites, renderer, s, tw, th, impl->frame);
+    if (!c) return;
+    tint(c->texture, color);
+    for (float y = dest.y; y < dest.y + dest.h; y += th)
+        for (float x = dest.x; x < dest.x + dest.w; x += tw) {
+            const float w = std::min(tw, dest.x + dest.w - x), h = std::min(th, dest.y + dest.h - y);
+            SDL_Rect src{0, 0, std::max(1, static_cast<int>(c->w * w / tw)), std::max(1, static_cast<int>(c->h * h / th))};
+            SDL_FRect dst{x, y, w, h};
+            SDL_RenderCopyF(renderer, c->texture, &src, &dst);
+        }
+}
+
+void Renderer::DrawTriangles(const std::vector<Vertex2D>& vertices, const std::vector<int>& indices)
+{
+    if (!renderer || vertices.empty()) return;
+    std::vector<SDL_Vertex> v(vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        const auto& s = vertices[i];
+        v[i].position = {s.position.x, s.position.y};
+        v[i].color = {byte(s.color.r), byte(s.color.g), byte(s.color.b), byte(s.color.a)};
+        v[i].tex_coord = {s.uv.x, s.uv.y};
+    }
+    SDL_RenderGeometry(renderer, nullptr, v.data(), static_cast<int>(v.size()), indices.empty() ? nullptr : indices.data(),
+                       static_cast<int>(indices.size()));
+}
+
+namespace {
+SDL_Texture* renderText(SDL_Renderer* r, TTF_Font* font, const std::string& text, int wrap, TextAlign align)
+{
+    int wrapAlign = TTF_WRAPPED_ALIGN_LEFT;
+    switch (align) {
+    case TextAlign::UpperCenter:
+    case TextAlign::MiddleCenter:
+    case TextAlign::LowerCenter: wrapAlign = TTF_WRAPPED_ALIGN_CENTER; break;
+    case TextAlign::UpperRight:
+    case TextAlign::MiddleRight:
+    case TextAlign::LowerRight: wrapAlign = TTF_WRAPPED_ALIGN_RIGHT; break;
+    default: break;
+    }
+    TTF_SetFontWrappedAlign(font, wrapAlign);
+    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255},
+                                                    static_cast<Uint32>(std::max(0, wrap)));
+    if (!s) return nullptr;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+    SDL_FreeSurface(s);
+    if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    return t;
+}
+}  // namespace
+
+void Renderer::DrawText(const std::string& text, const std::string& fontPath, int sizePx, const Rect& box, TextAlign align,
+                        Color color, int outlinePx, Color outlineColor, float rotationDegrees, Vec2 scale)
+{
+    if (!renderer || text.empty() || color.a <= 0 || sizePx <= 0) return;
+    const int wrap = static_cast<int>(box.w);
+    auto draw = [&](int outline, Color c, CachedTexture*& out) {
+        auto key = std::make_tuple(text, fontPath, sizePx * 1000 + outline, wrap);
+        auto it = impl->texts.find(key);
+        if (it == impl->texts.end()) {
+            CachedTexture ct;
+            if (TTF_Font* f = impl->font(Assets::Path(fontPath), sizePx, outline)) {
+                ct.texture = renderText(renderer, f, text, wrap, align);
+                if (ct.texture) SDL_QueryTexture(ct.texture, nullptr, nullptr, &ct.w, &ct.h);
+            }
+            it = impl->texts.emplace(key, ct).first;
+        }
+        it->second.lastUse = impl->frame;
+        out = it->second.texture ? &it->second : nullptr;
+        if (out) tint(out->texture, c);
+    };
+    CachedTexture* body = nullptr;
+    draw(0, color, body);
+    if (!body) return;
+    CachedTexture* outline = nullptr;
+    if (outlinePx > 0) draw(outlinePx, outlineColor, outline);
+
+    const float w = body->w * scale.x, h = body->h * scale.y;
+    float x = box.x, y = box.y;
+    switch (align) {
+    case TextAlign::UpperCenter:
+    case TextAlign::MiddleCenter:
+    case TextAlign::LowerCenter: x = box.x + (box.w - w) / 2; break;
+    case TextAlign::UpperRight:
+    case TextAlign::MiddleRight:
+    case TextAlign::LowerRight: x = box.x + box.w - w; break;
+    default: break;
+    }
+    switch (align) {
+    case TextAlign::MiddleLeft:
+    case TextAlign::MiddleCenter:
+    case TextAlign::MiddleRight: y = box.y + (box.h - h) / 2; break;
+    case TextAlign::LowerLeft:
+    case TextAlign::LowerCenter:
+    case TextAlign::LowerRight: y = box.y + box.h - h; break;
+    default: break;
+    }
+    const SDL_FPoint center{box.x + box.w / 2 - x, box.y + box.h / 2 - y};
+    if (outline) {
+        const float o = outlinePx * scale.x;
+        SDL_FRect dst{x - o, y - o, outline->w * scale.x, outline->h * scale.y};
+        SDL_FPoint oc{center.x + o, center.y + o};
+        SDL_RenderCopyExF(renderer, outline->texture, nullptr, &dst, -rotationDegrees, &oc, SDL_FLIP_NONE);
+    }
+    SDL_FRect dst{x, y, w, h};
+    SDL_RenderCopyExF(renderer, body->texture, nullptr, &dst, -rotationDegrees, &center, SDL_FLIP_NONE);
+}
+
+Vec2 Renderer::MeasureText(const std::string& text, const std::string& fontPath, int sizePx)
+{
+    TTF_Font* f = impl->font(Assets::Path(fontPath), sizePx, 0);
+    int w = 0, h = 0;
+    if (f && !text.empty()) TTF_SizeUTF8(f, text.c_str(), &w, &h);
+    else if (f) h = TTF_FontHeight(f);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+void Renderer::TrimCaches()
+{
+    const std::uint64_t keep = 600;  // frames
+    auto trim = [&](auto& cache) {
+        for (auto it = cache.begin(); it != cache.end();) {
+            if (impl->frame - it->second.lastUse > keep) {
+                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+                it = cache.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    };
+    trim(impl->sprites);
+    trim(impl->texts);
+}

@@ -1,0 +1,88 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/render/Sprite.h"
+
+struct SDL_Renderer;
+struct SDL_Window;
+class Behaviour;
+
+enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
+// One vertex of a triangle list, in logical screen pixels.
+struct Vertex2D {
+    Vec2 position;
+    Color color;
+    Vec2 uv;
+};
+
+// Something drawn in world space, in order of `sortingOrder` and then of registration.
+class WorldDrawable {
+public:
+    virtual ~WorldDrawable() = default;
+    virtual int sortingOrder() const = 0;
+    virtual void DrawWorld(class Renderer& r) = 0;
+    std::uint64_t drawSequence = 0;
+};
+
+// Something drawn over the world in screen space (a UI canvas), in order of `sortingOrder`.
+class ScreenDrawable {
+public:
+    virtual ~ScreenDrawable() = default;
+    virtual int sortingOrder() const = 0;
+    virtual void DrawScreen(class Renderer& r) = 0;
+    std::uint64_t drawSequence = 0;
+};
+
+// Draws into a window (or into a software surface when headless) at a logical resolution
+// of 1080 pixels wide. SVGs are rasterised at their drawn size and cached; text likewise.
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    static Renderer* current();
+
+    // Creates the SDL renderer for `window`; software rendering when `software` is true.
+    bool Init(SDL_Window* window, bool software, std::string* error);
+    // The logical size follows the window's aspect: 1080 wide, height from the window.
+    void setLogicalSize(int width, int height);
+    Vec2 logicalSize() const { return {static_cast<float>(logicalW), static_cast<float>(logicalH)}; }
+    SDL_Renderer* sdl() const { return renderer; }
+
+    // Draws one frame: clear, world drawables, screen drawables, present.
+    void RenderFrame(Color clear);
+    bool SaveScreenshot(const std::string& path, std::string* error);
+
+    void AddWorld(WorldDrawable* d);
+    void RemoveWorld(WorldDrawable* d);
+    void AddScreen(ScreenDrawable* d);
+    void RemoveScreen(ScreenDrawable* d);
+
+    // Drawing, in logical pixels (y downward). Rotation is in degrees, counter-clockwise on screen.
+    void FillRect(const Rect& r, Color c);
+    // Draws a sprite into `dest`, rotated about `pivot` (0..1 within dest) by `rotation` degrees.
+    void DrawSprite(const Sprite& s, const Rect& dest, float rotationDegrees, Color tint, Vec2 pivot = {0.5f, 0.5f},
+                    bool flipX = false, bool flipY = false);
+    // Nine-slice: `border` is the unscaled edge size in sprite units (left, top, right, bottom).
+    void DrawSpriteSliced(const Sprite& s, const Rect& dest, const float border[4], float borderScale, Color tint);
+    // Repeats the sprite across dest at its natural size scaled by `tileScale` (pixels per sprite unit).
+    void DrawSpriteTiled(const Sprite& s, const Rect& dest, float tileScale, Color tint);
+    void DrawTriangles(const std::vector<Vertex2D>& vertices, const std::vector<int>& indices);
+    // Text in a font of the assets' font file; `outline` in pixels (0 for none).
+    void DrawText(const std::string& text, const std::string& fontPath, int sizePx, const Rect& box, TextAlign align,
+                  Color color, int outlinePx, Color outlineColor, float rotationDegrees = 0, Vec2 scale = {1, 1});
+    Vec2 MeasureText(const std::string& text, const std::string& fontPath, int sizePx);
+
+    // Drops cached rasters that were not drawn for a while.
+    void TrimCaches();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+    SDL_Renderer* renderer = nullptr;
+    int logicalW = 1080, logicalH = 1920;
+};

@@ -1,0 +1,68 @@
+#include "engine/render/Sprite.h"
+
+#include <cstdlib>
+#include <unordered_map>
+
+#include "engine/platform/Files.h"
+
+namespace {
+// Value of attribute `name` in the first <svg ...> tag, or "".
+std::string svgAttribute(const std::string& svg, const std::string& name)
+{
+    auto open = svg.find("<svg");
+    if (open == std::string::npos) return {};
+    auto close = svg.find('>', open);
+    std::string tag = svg.substr(open, close == std::string::npos ? std::string::npos : close - open);
+    for (std::size_t at = tag.find(name); at != std::string::npos; at = tag.find(name, at + 1)) {
+        const char before = at > 0 ? tag[at - 1] : ' ';
+        if (before != ' ' && before != '\n' && before != '\t' && before != '\r') continue;
+        auto eq = tag.find_first_not_of(" \t\r\n", at + name.size());
+        if (eq == std::string::npos || tag[eq] != '=') continue;
+        auto q = tag.find_first_of("\"'", eq);
+        if (q == std::string::npos) return {};
+        auto end = tag.find(tag[q], q + 1);
+        if (end == std::string::npos) return {};
+        return tag.substr(q + 1, end - q - 1);
+    }
+    return {};
+}
+}  // namespace
+
+bool Sprite::ReadSvgSize(const std::string& svg, Vec2& size)
+{
+    std::string viewBox = svgAttribute(svg, "viewBox");
+    if (!viewBox.empty()) {
+        float v[4];
+        const char* p = viewBox.c_str();
+        for (float& x : v) {
+            char* end = nullptr;
+            x = std::strtof(p, &end);
+            if (end == p) return false;
+            p = end;
+            while (*p == ',' || *p == ' ') ++p;
+        }
+        if (v[2] <= 0 || v[3] <= 0) return false;
+        size = {v[2], v[3]};
+        return true;
+    }
+    std::string w = svgAttribute(svg, "width"), h = svgAttribute(svg, "height");
+    if (w.empty() || h.empty()) return false;
+    size = {std::strtof(w.c_str(), nullptr), std::strtof(h.c_str(), nullptr)};
+    return size.x > 0 && size.y > 0;
+}
+
+std::shared_ptr<const Sprite> AssetLoader<Sprite>::Load(const std::string& path, std::string* error)
+{
+    static std::unordered_map<std::string, std::shared_ptr<const Sprite>> cache;
+    if (auto it = cache.find(path); it != cache.end()) return it->second;
+    auto text = Files::ReadText(Assets::Path(path), error);
+    if (!text) return nullptr;
+    Vec2 size;
+    if (!Sprite::ReadSvgSize(*text, size)) {
+        if (error) *error = path + ": not an SVG with a viewBox or a size";
+        return nullptr;
+    }
+    auto sprite = std::make_shared<const Sprite>(path, std::move(*text), size);
+    cache[path] = sprite;
+    return sprite;
+}
