@@ -1,0 +1,38 @@
+#pragma once
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/render/Renderer.h"
+
+// A thick polyline through world points (or points local to its object), with round joins and
+// caps, a colour at each end blended along the line, and a width at each end.
+class LineRenderer : public Behaviour, public WorldDrawable {
+public:
+    Color startColor{1, 1, 1, 1};
+    Color endColor{1, 1, 1, 1};
+    float startWidth = 0.1f;  // metres
+    float endWidth = 0.1f;
+    bool useWorldSpace = true;
+    int order = 0;
+
+    void Serialize(Fields& f) override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    int positionCount() const { return static_cast<int>(points.size()); }
+    void SetPositionCount(int count);
+    void SetPosition(int index, Vec2 p);
+    Vec2 GetPosition(int index) const;
+    void SetPositions(const std::vector<Vec2>& ps) { points = ps; }
+    const std::vector<Vec2>& positions() const { return points; }
+
+    int sortingOrder() const override { return order; }
+    void DrawWorld(Renderer& r) override;
+
+    // Builds the triangles of a polyline in screen pixels (public for tests and other drawables).
+    static void BuildStroke(const std::vector<Vec2>& screenPoints, float startWidthPx, float endWidthPx, Color a, Color b,
+                            std::vector<Vertex2D>& vertices, std::vector<int>& indices);
+
+private:
+    std::vector<Vec2> points;
+};
