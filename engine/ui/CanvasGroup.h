@@ -1,0 +1,26 @@
+#pragma once
+#include "engine/core/Component.h"
+
+class Fields;
+
+// Fades, disables or lets the pointer through a whole subtree of the UI at once. Alpha multiplies
+// down the tree; a group with ignoreParentGroups starts afresh.
+class CanvasGroup : public Behaviour {
+public:
+    float alpha = 1;
+    bool interactable = true;
+    bool blocksRaycasts = true;
+    bool ignoreParentGroups = false;
+
+    void Serialize(Fields& f) override;
+
+    // The groups' verdict for one object, from it up to the root.
+    static float AlphaAt(const GameObject& go);
+    static bool InteractableAt(const GameObject& go);
+    static bool BlocksRaycastsAt(const GameObject& go);
+};
+
+// Clips the drawing of its object's children to its rectangle, and hides from the pointer what
+// lies outside it (a scroll view's viewport).
+class RectMask2D : public Behaviour {
+};

@@ -1,0 +1,74 @@
+#include "engine/ui/Selectable.h"
+
+#include <cmath>
+
+#include "engine/core/Fields.h"
+#include "engine/routine/Time.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/EnumField.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+
+namespace {
+constexpr float pressSeconds = 0.06f;  // time to shrink to the pressed scale and back
+}
+
+void Selectable::Serialize(Fields& f)
+{
+    f("interactable", interactable);
+    EnumField(f, "transition", transition,
+              {{"None", Transition::None}, {"ColorTint", Transition::ColorTint}, {"Scale", Transition::Scale}});
+    f("targetGraphic", targetGraphic);
+    f("pressedScale", pressedScale);
+    f("pressedColor", pressedColor);
+    f("disabledColor", disabledColor);
+}
+
+bool Selectable::IsInteractable() const { return interactable && CanvasGroup::InteractableAt(gameObject()); }
+
+Graphic* Selectable::target() const { return targetGraphic ? targetGraphic.get() : GetComponent<Graphic>(); }
+
+void Selectable::OnPointerDown(PointerEventData& e)
+{
+    if (!IsInteractable()) return;
+    pressed = true;
+    pointerDown(e);
+}
+
+void Selectable::OnPointerUp(PointerEventData& e)
+{
+    const bool was = pressed;
+    pressed = false;
+    if (was) pointerUp(e);
+}
+
+void Selectable::LateUpdate()
+{
+    Graphic* g = target();
+    if (!g) return;
+    const bool usable = IsInteractable();
+    const bool showPressed = pressed && usable;
+    Color tint = Color::White();
+    if (transition != Transition::None && !usable) tint = disabledColor;
+    else if (transition == Transition::ColorTint && showPressed) tint = pressedColor;
+    g->transitionTint = tint;
+    if (RectTransform* rt = g->rectTransform(); rt && transition == Transition::Scale) {
+        const float goal = showPressed ? pressedScale : 1.0f;
+        const float speed = std::fabs(1.0f - pressedScale) / pressSeconds;
+        rt->pressScale = Mathf::MoveTowards(rt->pressScale, goal, speed * Time::unscaledDeltaTime());
+    }
+}
+
+void Selectable::OnDisable()
+{
+    pressed = false;
+    resetFeedback();
+}
+
+void Selectable::resetFeedback()
+{
+    Graphic* g = target();
+    if (!g) return;
+    g->transitionTint = Color::White();
+    if (RectTransform* rt = g->rectTransform()) rt->pressScale = 1;
+}

@@ -1,0 +1,41 @@
+#pragma once
+#include "engine/core/Component.h"
+#include "engine/ui/EventHandlers.h"
+
+class Fields;
+class Graphic;
+
+// The pressable widgets' shared part: the interactable switch (and the canvas groups' say in it)
+// and the feedback on the target graphic: shrunk (or tinted) while pressed, tinted when disabled.
+class Selectable : public Behaviour, public IPointerDownHandler, public IPointerUpHandler {
+public:
+    enum class Transition { None = 0, ColorTint = 1, Scale = 2 };
+
+    bool interactable = true;
+    Transition transition = Transition::Scale;
+    Ref<Graphic> targetGraphic;  // empty: the graphic on this object
+    float pressedScale = 0.92f;
+    Color pressedColor{0.78f, 0.78f, 0.78f, 1};
+    Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+
+    void Serialize(Fields& f) override;
+
+    // Interactable, and no canvas group above says otherwise.
+    bool IsInteractable() const;
+    bool isPressed() const { return pressed; }
+    Graphic* target() const;
+
+    void OnPointerDown(PointerEventData& e) final;
+    void OnPointerUp(PointerEventData& e) final;
+    void LateUpdate() final;
+    void OnDisable() final;
+
+protected:
+    // What a widget does when the pointer goes down or up on it, beyond the feedback.
+    virtual void pointerDown(PointerEventData&) {}
+    virtual void pointerUp(PointerEventData&) {}
+
+private:
+    void resetFeedback();
+    bool pressed = false;
+};
