@@ -1,1 +1,299 @@
-int main() { return 0; }
+// Plimzo: command line, engine start-up, component registration and the frame loop.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "engine/audio/Audio.h"
+#include "engine/core/Assets.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Project.h"
+#include "engine/core/Random.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/platform/EventLog.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/Prefs.h"
+#include "engine/platform/Script.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderRegistration.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIRegistration.h"
+#include "game/GameComponents.h"
+
+#ifndef PLIMZO_VERSION
+#define PLIMZO_VERSION "0.0.0"
+#endif
+
+namespace {
+const char* const usage =
+    "usage: plimzo [options]\n"
+    "  --headless          no window and no sound device; exactly 1/60 s a frame, as fast as possible\n"
+    "  --fullscreen        take the whole screen instead of a window\n"
+    "  --data-dir DIR      where the save file and preferences live (default: the per-user dir)\n"
+    "  --seed N            seed every random draw\n"
+    "  --script FILE       JSON lines of timed input and commands\n"
+    "  --events FILE       write what happened as JSON lines\n"
+    "  --screenshot FILE   save one screenshot (PNG) ...\n"
+    "  --at-frame N        ... at this frame (default 1)\n"
+    "  --max-frames N      stop after N frames\n"
+    "  --offline           behave as if no network were reachable\n"
+    "  --config FILE       service settings (JSON)\n"
+    "  --help, --version\n";
+
+struct Options {
+    bool headless = false;
+    bool fullscreen = false;
+    bool offline = false;
+    std::string dataDir, script, events, screenshot, config;
+    std::optional<unsigned> seed;
+    long atFrame = 1;
+    long maxFrames = -1;
+};
+
+enum class ParseResult { Run, Exit0, Usage };
+
+bool toNumber(const char* text, long& out)
+{
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (!*text || *end || v < 0) return false;
+    out = v;
+    return true;
+}
+
+ParseResult parse(int argc, char** argv, Options& o, std::string& error)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        auto number = [&](long& out) {
+            std::string s;
+            if (!value(s)) return false;
+            if (!toNumber(s.c_str(), out)) {
+                error = a + " needs a non-negative whole number, not \"" + s + "\"";
+                return false;
+            }
+            return true;
+        };
+        if (a == "--help" || a == "-h") {
+            std::fputs(usage, stdout);
+            return ParseResult::Exit0;
+        } else if (a == "--version") {
+            std::printf("plimzo %s\n", PLIMZO_VERSION);
+            return ParseResult::Exit0;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (a == "--offline") {
+            o.offline = true;
+        } else if (a == "--data-dir") {
+            if (!value(o.dataDir)) return ParseResult::Usage;
+        } else if (a == "--script") {
+            if (!value(o.script)) return ParseResult::Usage;
+        } else if (a == "--events") {
+            if (!value(o.events)) return ParseResult::Usage;
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return ParseResult::Usage;
+        } else if (a == "--config") {
+            if (!value(o.config)) return ParseResult::Usage;
+        } else if (a == "--seed") {
+            long s = 0;
+            if (!number(s)) return ParseResult::Usage;
+            o.seed = static_cast<unsigned>(s);
+        } else if (a == "--at-frame") {
+            if (!number(o.atFrame)) return ParseResult::Usage;
+        } else if (a == "--max-frames") {
+            if (!number(o.maxFrames)) return ParseResult::Usage;
+        } else {
+            error = "unknown option " + a;
+            return ParseResult::Usage;
+        }
+    }
+    return ParseResult::Run;
+}
+
+std::string executableDir()
+{
+    char* base = SDL_GetBasePath();
+    std::string dir = base ? base : "./";
+    SDL_free(base);
+    return dir;
+}
+
+std::string defaultDataDir()
+{
+    char* pref = SDL_GetPrefPath("Plimzo", "Plimzo");
+    std::string dir = pref ? pref : ".";
+    SDL_free(pref);
+    return dir;
+}
+
+Color clearColor()
+{
+    Camera* cam = Camera::main();
+    return cam ? cam->backgroundColor : Color{0.55f, 0.8f, 0.95f, 1};
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options opt;
+    std::string error;
+    switch (parse(argc, argv, opt, error)) {
+    case ParseResult::Exit0: return 0;
+    case ParseResult::Usage:
+        std::fprintf(stderr, "plimzo: %s\n%s", error.c_str(), usage);
+        return 2;
+    case ParseResult::Run: break;
+    }
+
+    ScriptRunner script;
+    if (!opt.script.empty()) {
+        auto text = Files::ReadText(opt.script, &error);
+        if (!text) {
+            std::fprintf(stderr, "plimzo: %s\n", error.c_str());
+            return 2;
+        }
+        if (!script.Parse(*text, &error)) {
+            std::fprintf(stderr, "plimzo: %s: %s\n", opt.script.c_str(), error.c_str());
+            return 2;
+        }
+    }
+    if (!opt.events.empty() && !EventLog::Open(opt.events, &error)) {
+        std::fprintf(stderr, "plimzo: %s\n", error.c_str());
+        return 2;
+    }
+
+    int exitCode = 0;
+    bool running = true;
+    Log::SetErrorSink([](const std::string& m) { EventLog::Emit("error", {{"message", m}}); });
+    auto fatal = [&](const std::string& message) {
+        Log::Error(message);
+        exitCode = 1;
+        running = false;
+    };
+
+    const std::string exeDir = executableDir();
+    Assets::SetRoot(exeDir + "assets");
+    Assets::SetGeneratedRoot(exeDir + "generated");
+    Files::SetDataDir(opt.dataDir.empty() ? defaultDataDir() : opt.dataDir);
+    if (!Files::MakeDirs(Files::DataDir(), &error)) {
+        std::fprintf(stderr, "plimzo: %s\n", error.c_str());
+        return 1;
+    }
+    Prefs::Load();
+    Random::InitState(opt.seed ? *opt.seed : static_cast<unsigned>(SDL_GetPerformanceCounter()));
+
+    Project& project = Project::Get();
+    if (!project.Load(Assets::Path("project.json"), &error)) {
+        Log::Error("cannot read project settings: " + error);
+        return 1;
+    }
+
+    Window window;
+    WindowOptions wo;
+    wo.headless = opt.headless;
+    wo.fullscreen = opt.fullscreen;
+    if (!window.Open(wo, &error)) {
+        Log::Error(error);
+        return 1;
+    }
+    Audio::Open(opt.headless);
+
+    RegisterRenderComponents();
+    RegisterUIComponents();
+    RegisterPhysicsComponents();
+    RegisterAudioComponents();
+    RegisterGameComponents();
+
+    Engine& engine = Engine::Get();
+    engine.setSceneFiles(project.scenes);
+    engine.setFixedStepsPerFrameLocked(opt.headless);
+    engine.setDrawEnabled(!opt.headless);
+    engine.onSceneLoaded = [](int index) { EventLog::Emit("scene_loaded", {{"index", index}}); };
+    EventSystem::Install();
+    Text::SetDefaultFont("fonts/CherryBomb-Regular.otf");
+    Physics2D::Install();
+
+    std::string pendingShot;
+    ScriptRunner::Hooks hooks;
+    hooks.worldToScreen = [](Vec2 w) -> std::optional<Vec2> {
+        if (Camera* cam = Camera::main()) return cam->WorldToScreenPoint(w);
+        return std::nullopt;
+    };
+    hooks.locateObject = [](const std::string& name) -> std::optional<Vec2> {
+        GameObject* go = EventSystem::FindByName(name);
+        if (!go) return std::nullopt;
+        return EventSystem::ScreenCenterOf(*go);
+    };
+    hooks.screenshot = [&](const std::string& path) {
+        pendingShot = path;
+        return true;
+    };
+    hooks.quit = [&](int code) {
+        exitCode = code;
+        running = false;
+    };
+    hooks.fail = fatal;
+    script.setHooks(hooks);
+    EventLog::AddListener([&](const std::string& event, const nlohmann::json&) { script.OnEvent(event); });
+    engine.AddSystem(FramePhase::Input, [&] {
+        script.Step(Time::frameCount(), Time::unscaledTimeAsDouble());
+        Input::BeginFrame();
+    });
+    engine.AddSystem(FramePhase::Draw, [&] { window.renderer().RenderFrame(clearColor()); });
+
+    engine.LoadScene(0);
+    const bool hasScript = !opt.script.empty();
+    const float frameSeconds = 1.0f / 60.0f;
+    Uint64 last = SDL_GetPerformanceCounter();
+    const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
+    while (running) {
+        if (!window.PumpEvents()) break;
+        float dt = frameSeconds;
+        if (!opt.headless) {
+            const Uint64 now = SDL_GetPerformanceCounter();
+            dt = static_cast<float>((now - last) / ticksPerSecond);
+            last = now;
+            if (dt > 0.1f) dt = 0.1f;  // after a stall, do not leap
+        }
+        engine.Tick(dt);
+        const long frame = static_cast<long>(Time::frameCount());
+
+        if (!opt.screenshot.empty() && frame == opt.atFrame) pendingShot = opt.screenshot;
+        if (!pendingShot.empty()) {
+            if (opt.headless) window.renderer().RenderFrame(clearColor());
+            if (!window.renderer().SaveScreenshot(pendingShot, &error)) fatal(error);
+            pendingShot.clear();
+        }
+        if (opt.maxFrames >= 0 && frame >= opt.maxFrames) break;
+        if (opt.headless && opt.maxFrames < 0) {
+            if (hasScript && script.finished()) break;
+            if (!hasScript && (opt.screenshot.empty() ? frame >= 600 : frame >= opt.atFrame)) break;
+        }
+        if (!opt.headless) {
+            // Frame pacing when the renderer does not wait for vertical sync.
+            const double spent = (SDL_GetPerformanceCounter() - last) / ticksPerSecond;
+            if (spent < frameSeconds) SDL_Delay(static_cast<Uint32>((frameSeconds - spent) * 1000));
+        }
+    }
+    engine.Reset();
+    Audio::Close();
+    EventLog::Close();
+    return exitCode;
+}

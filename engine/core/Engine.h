@@ -43,6 +43,13 @@ public:
     // Systems: called at their phase in the order added. Returns an id for RemoveSystem.
     int AddSystem(FramePhase phase, std::function<void()> fn);
     void RemoveSystem(int id);
+    // False once the system was removed, or dropped by Reset (lazily installed systems re-add themselves).
+    bool HasSystem(int id) const
+    {
+        for (const auto& s : systems)
+            if (s.id == id) return true;
+        return false;
+    }
 
     // Scenes.
     Scene& CreateScene(const std::string& name, int buildIndex = -1);

@@ -47,6 +47,12 @@ public:
             ctx.file = savedFile;
             applyObjectProperties(*go, node, file);
             if (node.contains("set")) applyOverrides(*go, node.at("set"), inner, scope, file);
+            // An instance may add components of its own, after the template's.
+            if (node.contains("components")) {
+                const auto& comps = node.at("components");
+                if (!comps.is_array()) throw TemplateError(file + ": object \"" + go->name + "\": \"components\" must be a list");
+                for (const auto& c : comps) addComponent(*go, c, scope, file);
+            }
         } else {
             go = std::make_unique<GameObject>(objectName.empty() ? "GameObject" : objectName);
             applyObjectProperties(*go, node, file);

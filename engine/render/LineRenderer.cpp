@@ -13,6 +13,8 @@ void LineRenderer::Serialize(Fields& f)
     f("startWidth", startWidth);
     f("endWidth", endWidth);
     f("useWorldSpace", useWorldSpace);
+    f("outlineWidth", outlineWidth);
+    f("outlineColor", outlineColor);
     f("sortingOrder", order);
     f("positions", points);
 }
@@ -116,6 +118,13 @@ void LineRenderer::DrawWorld(Renderer& r)
     const float ppu = cam->pixelsPerUnit();
     std::vector<Vertex2D> vertices;
     std::vector<int> indices;
+    if (outlineWidth > 0) {
+        Color a = outlineColor, b = outlineColor;
+        a.a *= startColor.a;
+        b.a *= endColor.a;
+        const float rim = 2 * outlineWidth * ppu;
+        BuildStroke(screen, startWidth * ppu + rim, endWidth * ppu + rim, a, b, vertices, indices);
+    }
     BuildStroke(screen, startWidth * ppu, endWidth * ppu, startColor, endColor, vertices, indices);
     r.DrawTriangles(vertices, indices);
 }

@@ -13,6 +13,9 @@ public:
     float startWidth = 0.1f;  // metres
     float endWidth = 0.1f;
     bool useWorldSpace = true;
+    // An optional darker rim drawn under the line, in metres beyond each side.
+    float outlineWidth = 0;
+    Color outlineColor{0, 0, 0, 1};
     int order = 0;
 
     void Serialize(Fields& f) override;

@@ -2,6 +2,7 @@
 
 #include "engine/io/Nrbf.h"
 #include "game/flow/SaveLoadSystem.h"
+#include "engine/platform/EventLog.h"
 
 #include <algorithm>
 #include <cassert>
@@ -218,7 +219,20 @@ void UserData::ChangeDefaultSkinSet(int skinSetId)
     }
 }
 
-bool UserData::Save() const { return SaveLoadSystem::Save(*this, SaveLoadSystem::kUserDataKey, ""); }
+bool UserData::Save() const
+{
+    const bool saved = SaveLoadSystem::Save(*this, SaveLoadSystem::kUserDataKey, "");
+    if (saved) {
+        nlohmann::json skinData = nullptr;
+        if (endGameSkinSetData) skinData = *endGameSkinSetData;
+        EventLog::Emit("save", {{"currentLevelId", currentLevelId},
+                                {"currentSkinSetId", currentSkinSetId},
+                                {"defaultSkinSetId", defaultSkinSetId},
+                                {"boughtSkinSetIds", boughtSkinSetIds.items()},
+                                {"endGameSkinSetData", skinData}});
+    }
+    return saved;
+}
 
 std::vector<std::uint8_t> UserData::ToNrbf() const
 {

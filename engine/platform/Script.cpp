@@ -1,0 +1,216 @@
+#include "engine/platform/Script.h"
+
+#include <sstream>
+
+#include "engine/platform/Input.h"
+
+using nlohmann::json;
+
+namespace {
+const char* const commands[] = {"press", "move", "release", "swipe", "tap", "wait", "screenshot", "quit"};
+}
+
+std::optional<ScriptRunner::Line> ScriptRunner::parseLine(const json& j, int number, std::string* error)
+{
+    auto bad = [&](const std::string& what) -> std::optional<Line> {
+        if (error) *error = "script line " + std::to_string(number) + ": " + what;
+        return std::nullopt;
+    };
+    if (!j.is_object()) return bad("expected a JSON object");
+    Line line;
+    line.number = number;
+    int timings = 0;
+    auto timing = [&](const char* key, Line::Timing t) {
+        if (!j.contains(key)) return true;
+        ++timings;
+        if (!j.at(key).is_number() || j.at(key).get<double>() < 0) return false;
+        line.timing = t;
+        line.when = j.at(key).get<double>();
+        return true;
+    };
+    if (!timing("frame", Line::Timing::Frame) || !timing("time", Line::Timing::Time) ||
+        !timing("after", Line::Timing::After) || !timing("after_frames", Line::Timing::AfterFrames))
+        return bad("a time or frame must be a non-negative number");
+    if (timings > 1) return bad("give at most one of frame, time, after, after_frames");
+
+    int found = 0;
+    for (const char* c : commands)
+        if (j.contains(c)) {
+            ++found;
+            line.command = c;
+        }
+    if (found != 1) return bad("expected exactly one command (press, move, release, swipe, tap, wait, screenshot, quit)");
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& k = it.key();
+        if (k != line.command && k != "frame" && k != "time" && k != "after" && k != "after_frames")
+            return bad("unknown key \"" + k + "\"");
+    }
+    const json& v = j.at(line.command);
+    auto point = [&](const json& p, Point& out) {
+        if (!p.is_object() || p.size() != 1) return false;
+        const bool world = p.contains("world");
+        if (!world && !p.contains("screen")) return false;
+        const json& xy = p.at(world ? "world" : "screen");
+        if (!xy.is_array() || xy.size() != 2 || !xy[0].is_number() || !xy[1].is_number()) return false;
+        out = {world, {xy[0].get<float>(), xy[1].get<float>()}};
+        return true;
+    };
+    if (line.command == "press" || line.command == "move" || line.command == "release") {
+        if (!point(v, line.a)) return bad(line.command + " needs {\"screen\": [x, y]} or {\"world\": [x, y]}");
+    } else if (line.command == "swipe") {
+        if (!v.is_object() || !v.contains("from") || !v.contains("to") || !point(v.at("from"), line.a) ||
+            !point(v.at("to"), line.b))
+            return bad("swipe needs \"from\" and \"to\" points");
+        if (v.contains("frames")) {
+            if (!v.at("frames").is_number_integer() || v.at("frames").get<int>() < 1) return bad("swipe frames must be >= 1");
+            line.frames = v.at("frames").get<int>();
+        } else {
+            line.frames = 8;
+        }
+    } else if (line.command == "tap" || line.command == "screenshot") {
+        if (!v.is_string() || v.get<std::string>().empty()) return bad(line.command + " needs a non-empty string");
+        line.text = v.get<std::string>();
+    } else if (line.command == "wait") {
+        if (v.is_string()) {
+            line.text = v.get<std::string>();
+        } else if (v.is_object() && v.contains("event") && v.at("event").is_string()) {
+            line.text = v.at("event").get<std::string>();
+            if (v.contains("timeout")) {
+                if (!v.at("timeout").is_number() || v.at("timeout").get<double>() <= 0) return bad("wait timeout must be > 0");
+                line.timeout = v.at("timeout").get<double>();
+            }
+        } else {
+            return bad("wait needs an event name");
+        }
+        if (line.text.empty()) return bad("wait needs an event name");
+    } else if (line.command == "quit") {
+        if (v.is_number_integer()) line.exitCode = v.get<int>();
+        else if (!v.is_boolean()) return bad("quit takes true or an exit code");
+    }
+    return line;
+}
+
+bool ScriptRunner::Parse(const std::string& text, std::string* error)
+{
+    lines.clear();
+    next = 0;
+    std::istringstream in(text);
+    std::string raw;
+    int number = 0;
+    while (std::getline(in, raw)) {
+        ++number;
+        auto first = raw.find_first_not_of(" \t\r");
+        if (first == std::string::npos || raw[first] == '#') continue;  // blank lines and comments
+        json j = json::parse(raw, nullptr, false);
+        if (j.is_discarded()) {
+            if (error) *error = "script line " + std::to_string(number) + ": not valid JSON";
+            return false;
+        }
+        auto line = parseLine(j, number, error);
+        if (!line) return false;
+        lines.push_back(std::move(*line));
+    }
+    return true;
+}
+
+std::optional<Vec2> ScriptRunner::screenPoint(const Point& p)
+{
+    if (!p.world) return p.p;
+    if (!hooks.worldToScreen) return std::nullopt;
+    return hooks.worldToScreen(p.p);
+}
+
+void ScriptRunner::OnEvent(const std::string& event)
+{
+    if (waiting && event == waitingFor) eventSeen = true;
+}
+
+void ScriptRunner::run(const Line& line)
+{
+    auto fail = [&](const std::string& what) {
+        if (hooks.fail) hooks.fail("script line " + std::to_string(line.number) + ": " + what);
+    };
+    const std::string& c = line.command;
+    if (c == "press" || c == "move" || c == "release") {
+        auto p = screenPoint(line.a);
+        if (!p) return fail("no camera to place a world point");
+        if (c == "move") Input::FeedPosition(*p);
+        else Input::FeedPointer(*p, c == "press");
+    } else if (c == "swipe") {
+        auto a = screenPoint(line.a), b = screenPoint(line.b);
+        if (!a || !b) return fail("no camera to place a world point");
+        swipe = Swipe{*a, *b, line.frames, 0};
+        Input::FeedPointer(*a, true);
+    } else if (c == "tap") {
+        auto p = hooks.locateObject ? hooks.locateObject(line.text) : std::nullopt;
+        if (!p) return fail("no active object named \"" + line.text + "\" to tap");
+        // Down and up in the same frame: the event system sees a press and a release.
+        Input::FeedPointer(*p, true);
+        Input::FeedPointer(*p, false);
+    } else if (c == "wait") {
+        waiting = true;
+        waitingFor = line.text;
+        eventSeen = false;
+        waitDeadline = line.timeout > 0 ? currentTime + line.timeout : 0;
+    } else if (c == "screenshot") {
+        if (hooks.screenshot && !hooks.screenshot(line.text)) fail("screenshot " + line.text + " failed");
+    } else if (c == "quit") {
+        if (hooks.quit) hooks.quit(line.exitCode);
+    }
+}
+
+void ScriptRunner::Step(std::int64_t frame, double realTime)
+{
+    currentFrame = frame;
+    currentTime = realTime;
+    if (swipe) {
+        // A swipe moves one step a frame and releases at its end point.
+        ++swipe->done;
+        const float t = static_cast<float>(swipe->done) / swipe->frames;
+        const Vec2 p = Vec2::Lerp(swipe->from, swipe->to, t > 1 ? 1 : t);
+        if (swipe->done >= swipe->frames) {
+            Input::FeedPointer(p, false);
+            swipe.reset();
+            lastRunFrame = frame;
+            lastRunTime = realTime;
+        } else {
+            Input::FeedPosition(p);
+        }
+        return;
+    }
+    while (next < lines.size()) {
+        if (waiting) {
+            if (!eventSeen) {
+                if (waitDeadline > 0 && realTime > waitDeadline) {
+                    waiting = false;
+                    if (hooks.fail)
+                        hooks.fail("script: timed out waiting for \"" + waitingFor + "\"");
+                }
+                return;
+            }
+            waiting = false;
+            lastRunFrame = frame;
+            lastRunTime = realTime;
+        }
+        const Line& line = lines[next];
+        bool due = true;
+        switch (line.timing) {
+        case Line::Timing::None: due = true; break;
+        case Line::Timing::Frame: due = frame >= static_cast<std::int64_t>(line.when); break;
+        case Line::Timing::Time: due = realTime + 1e-9 >= line.when; break;
+        case Line::Timing::After: due = realTime + 1e-9 >= lastRunTime + line.when; break;
+        case Line::Timing::AfterFrames: due = frame >= lastRunFrame + static_cast<std::int64_t>(line.when); break;
+        }
+        if (!due) return;
+        ++next;
+        lastRunFrame = frame;
+        lastRunTime = realTime;
+        run(line);
+        // Pointer commands take effect this frame; the next line waits at least one frame after them
+        // so the engine sees each press and release.
+        // A screenshot shows the end of this frame, before any later line acts.
+        if (line.command == "press" || line.command == "release" || line.command == "tap" || line.command == "swipe" ||
+            line.command == "screenshot" || line.command == "quit")
+            return;
+    }
+}

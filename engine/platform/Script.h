@@ -1,0 +1,75 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Math.h"
+
+// Plays a script of timed input and commands, one JSON object per line:
+//   {"frame": 30, "tap": "PlayButton"}
+//   {"after": 0.5, "swipe": {"from": {"world": [-2, 3]}, "to": {"world": [2, 3]}, "frames": 8}}
+//   {"press": {"screen": [540, 900]}}  {"move": {...}}  {"release": {...}}
+//   {"wait": "level_start"}  or  {"wait": {"event": "victory", "timeout": 20}}
+//   {"screenshot": "shot.png"}  {"quit": 0}
+// Timing: "frame" (absolute frame), "time" (absolute seconds of real time), "after" (seconds after the
+// previous line ran), "after_frames"; without one a line runs right after the previous one.
+class ScriptRunner {
+public:
+    struct Hooks {
+        std::function<std::optional<Vec2>(Vec2 world)> worldToScreen;
+        std::function<std::optional<Vec2>(const std::string& objectName)> locateObject;
+        std::function<bool(const std::string& path)> screenshot;
+        std::function<void(int exitCode)> quit;
+        std::function<void(const std::string& message)> fail;  // runtime failure (exit code 1)
+    };
+
+    // Parses the whole script; on a malformed line returns false with `error` naming the line.
+    bool Parse(const std::string& text, std::string* error);
+    void setHooks(Hooks h) { hooks = std::move(h); }
+
+    // Runs the lines that are due in this frame; called before the engine reads input.
+    void Step(std::int64_t frame, double realTime);
+    // Tells a waiting line that an event happened.
+    void OnEvent(const std::string& event);
+    bool finished() const { return next >= lines.size() && !swipe; }
+
+private:
+    struct Point {
+        bool world = false;
+        Vec2 p;
+    };
+    struct Line {
+        int number = 0;
+        enum class Timing { None, Frame, Time, After, AfterFrames } timing = Timing::None;
+        double when = 0;
+        std::string command;
+        Point a, b;
+        int frames = 1;
+        std::string text;
+        double timeout = 0;
+        int exitCode = 0;
+    };
+    struct Swipe {
+        Vec2 from, to;
+        int frames = 1, done = 0;
+    };
+    static std::optional<Line> parseLine(const nlohmann::json& j, int number, std::string* error);
+    std::optional<Vec2> screenPoint(const Point& p);
+    void run(const Line& line);
+
+    std::vector<Line> lines;
+    std::size_t next = 0;
+    Hooks hooks;
+    std::int64_t lastRunFrame = 0;
+    double lastRunTime = 0;
+    bool waiting = false;
+    std::string waitingFor;
+    double waitDeadline = 0;
+    bool eventSeen = false;
+    std::optional<Swipe> swipe;
+    std::int64_t currentFrame = 0;
+    double currentTime = 0;
+};

@@ -1,0 +1,42 @@
+#include "game/GameComponents.h"
+
+#include "engine/core/ComponentRegistry.h"
+#include "game/flow/BootSceneLoader.h"
+#include "game/flow/ChangeSceneEffect.h"
+#include "game/flow/FlowButtons.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/GamePlay.h"
+#include "game/flow/Level.h"
+#include "game/rope/Cutter.h"
+#include "game/rope/HintRope.h"
+#include "game/rope/Rope.h"
+#include "game/rope/RopeJoint.h"
+#include "game/core/EffectPool.h"
+#include "game/targets/RopeTarget.h"
+#include "game/audio/SoundManager.h"
+#include "game/ui/results/LoseUI.h"
+#include "game/ui/results/VictoryUI.h"
+
+void RegisterGameComponents()
+{
+    ComponentRegistry::Add<GameManager>("GameManager");
+    ComponentRegistry::Add<GamePlay>("GamePlay");
+    ComponentRegistry::Add<ChangeSceneEffect>("ChangeSceneEffect");
+    ComponentRegistry::Add<BootSceneLoader>("BootSceneLoader");
+    ComponentRegistry::Add<Level>("Level");
+    ComponentRegistry::Add<PlayBtn>("PlayBtn");
+    ComponentRegistry::Add<ReplayBtn>("ReplayBtn");
+    ComponentRegistry::Add<HomeBtn>("HomeBtn");
+    ComponentRegistry::Add<SkipBtn>("SkipBtn");
+    ComponentRegistry::Add<RestartLevelsBtn>("RestartLevelsBtn");
+    ComponentRegistry::Add<HidePanelBtn>("HidePanelBtn");
+    ComponentRegistry::Add<Rope>("Rope");
+    ComponentRegistry::Add<RopeJoint>("RopeJoint");
+    ComponentRegistry::Add<RopeTarget>("RopeTarget");
+    ComponentRegistry::Add<EffectPool>("EffectPool");
+    ComponentRegistry::Add<Cutter>("Cutter");
+    ComponentRegistry::Add<HintRope>("HintRope");
+    ComponentRegistry::Add<VictoryUI>("VictoryUI");
+    ComponentRegistry::Add<LoseUI>("LoseUI");
+    RegisterGameAudioComponents();
+}

@@ -1,0 +1,201 @@
+#include "game/flow/GamePlay.h"
+
+#include "engine/core/Fields.h"
+#include "engine/platform/EventLog.h"
+#include "engine/platform/Log.h"
+#include "engine/render/Camera.h"
+#include "game/audio/SoundManager.h"
+#include "game/core/GameSetting.h"
+#include "game/core/EffectPool.h"
+#include "game/flow/ChangeSceneEffect.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/Level.h"
+#include "game/rope/Cutter.h"
+#include "game/rope/HintRope.h"
+#include "game/rope/Rope.h"
+#include "game/ui/results/LoseUI.h"
+#include "game/ui/results/VictoryUI.h"
+
+void GamePlay::Serialize(Fields& f)
+{
+    f("gameSetting", gameSetting);
+    f("homeUI", homeUI);
+    f("gameUI", gameUI);
+    f("prepareUpdateUI", prepareUpdateUI);
+    f("hintRope", hintRope);
+    f("ropePrefab", ropePrefab);
+    f("cutter", cutter);
+    f("fightSkeleton", fightSkeleton);
+    f("groundHitPool", groundHitPool);
+    f("cutEffectPool", cutEffectPool);
+    f("balloonPopPool", balloonPopPool);
+    f("levelPrefabs", levelPrefabs);
+    f("victoryUI", victoryUI);
+    f("loseUI", loseUI);
+}
+
+UserData& GamePlay::userData() const { return GameManager::instance()->userData(); }
+
+void GamePlay::Awake()
+{
+    GameManager* manager = GameManager::instance();
+    if (!manager) {
+        // The game scene was opened without the boot scene.
+        Engine::Get().LoadScene(0);
+        return;
+    }
+    if (Camera* cam = Camera::main()) cam->orthographicSize = manager->camRatio() * 9.6f;
+    OpenHomeUI(true);
+}
+
+void GamePlay::emitScreen(const char* name) const { EventLog::Emit("screen", {{"screen", name}}); }
+
+void GamePlay::OpenHomeUI(bool value)
+{
+    if (homeUI) homeUI->SetActive(value);
+    if (gameUI) gameUI->SetActive(!value);
+    if (Level* l = level.get()) {
+        Destroy(&l->gameObject());
+        level.reset();
+    }
+    if (value) emitScreen("home");
+    if (SoundManager* sound = SoundManager::instance(); sound && gameSetting) sound->PlayBGMusics(gameSetting->musics);
+}
+
+void GamePlay::PlayCurrentLevel()
+{
+    if (userData().currentLevelId < static_cast<int>(levelPrefabs.size())) {
+        play(userData().currentLevelId);
+        return;
+    }
+    clearOldLevel();
+    if (prepareUpdateUI) prepareUpdateUI->SetActive(true);
+    if (gameUI) gameUI->SetActive(false);
+    emitScreen("all_levels_done");
+}
+
+void GamePlay::clearOldLevel()
+{
+    if (cutter) cutter->Hide();
+    fight = false;
+    if (Level* l = level.get()) {
+        Destroy(&l->gameObject());
+        level.reset();
+        if (fightSkeleton) fightSkeleton->SetActive(false);
+    }
+}
+
+void GamePlay::play(int id)
+{
+    ChangeSceneEffect* fade = GameManager::instance() ? GameManager::instance()->changeSceneEffect.get() : nullptr;
+    const Ref<GamePlay> self(this);
+    auto start = [self, id] {
+        GamePlay* g = self.get();
+        if (!g) return;
+        if (g->hintRope) g->hintRope->Close();
+        if (g->gameUI) g->gameUI->SetActive(true);
+        g->levelId = id;
+        g->onLevelChanged.Raise();
+        g->clearOldLevel();
+        if (id < 0 || id >= static_cast<int>(g->levelPrefabs.size()) || !g->levelPrefabs[static_cast<std::size_t>(id)]) {
+            Log::Error("no level template for level " + std::to_string(id));
+            return;
+        }
+        GameObject* made = g->levelPrefabs[static_cast<std::size_t>(id)]->Instantiate(&g->transform());
+        g->level = made ? made->GetComponent<Level>() : nullptr;
+        if (!g->level) {
+            Log::Error("level " + std::to_string(id) + " did not build a Level");
+            if (made) Destroy(made);
+            return;
+        }
+        g->playing = true;
+        // The skin offer check of a level start plugs in here; a replay or a loss skips it once.
+        if (g->ignoreOffer) g->ignoreOffer = false;
+        g->emitScreen("game");
+        EventLog::Emit("level_start", {{"level", id}});
+    };
+    if (fade) fade->Play(0.3f, 0.3f, start);
+    else start();
+}
+
+void GamePlay::Retry()
+{
+    playing = false;
+    ignoreOffer = true;
+    play(levelId);
+}
+
+Routine GamePlay::showHintWhenPlaying()
+{
+    while (!playing) co_await NextFrame{};
+    co_await NextFrame{};
+    if (hintRope && level) hintRope->SetHint(level->tutorialCuts);
+}
+
+void GamePlay::Hint()
+{
+    if (level && level->cutted()) Retry();
+    StartRoutine(showHintWhenPlaying());
+    if (SoundManager* sound = SoundManager::instance(); sound && gameSetting)
+        sound->PlaySfx(gameSetting->hint, 0, 0.8f, false);
+}
+
+void GamePlay::Skip()
+{
+    ignoreOffer = true;
+    if (levelId == userData().currentLevelId) userData().FinishCurrentLevel();
+    PlayCurrentLevel();
+}
+
+void GamePlay::ReplayFromBegin()
+{
+    if (prepareUpdateUI) prepareUpdateUI->SetActive(false);
+    userData().ReplayFromBegin();
+    ignoreOffer = true;
+    PlayCurrentLevel();
+}
+
+void GamePlay::UseSkinSet(int skinSetId) { userData().UseSkinSet(skinSetId); }
+
+void GamePlay::Fight(Vec2 position)
+{
+    if (fight) return;
+    fight = true;
+    if (fightSkeleton) {
+        fightSkeleton->transform().setPosition(position);
+        fightSkeleton->SetActive(true);
+    }
+    EventLog::Emit("fight", {{"x", position.x}, {"y", position.y}});
+    if (SoundManager* sound = SoundManager::instance()) {
+        if (gameSetting) sound->PlaySfx(gameSetting->combat, 0, 0.8f, false);
+        sound->Vibrate(100);
+    }
+}
+
+void GamePlay::Victory()
+{
+    if (!playing) return;
+    playing = false;
+    if (gameUI) gameUI->SetActive(false);
+    const bool isCurrentLevel = levelId == userData().currentLevelId;
+    EventLog::Emit("victory", {{"level", levelId}});
+    if (victoryUI) victoryUI->Open(isCurrentLevel);
+    if (isCurrentLevel) userData().FinishCurrentLevel();
+}
+
+void GamePlay::Lose()
+{
+    if (!playing) return;
+    playing = false;
+    if (gameUI) gameUI->SetActive(false);
+    EventLog::Emit("lose", {{"level", levelId}});
+    if (loseUI) loseUI->Open(levelId == userData().currentLevelId, 1);
+    ignoreOffer = true;
+}
+
+Rope* GamePlay::GetRope()
+{
+    if (!ropePrefab || !level) return nullptr;
+    GameObject* made = ropePrefab->Instantiate(&level->transform());
+    return made ? made->GetComponent<Rope>() : nullptr;
+}

@@ -1,0 +1,73 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "engine/core/Event.h"
+#include "engine/core/Template.h"
+#include "game/core/Singleton.h"
+#include "game/flow/Level.h"
+
+class GameSetting;
+class HintRope;
+class Cutter;
+class VictoryUI;
+class LoseUI;
+class UserData;
+class EffectPool;
+
+// The controller of the game scene: home and game screens, level starts behind the fade,
+// victory and loss, and the shared settings and pools other parts reach through it.
+class GamePlay : public Singleton<GamePlay> {
+public:
+    std::shared_ptr<const GameSetting> gameSetting;
+    Ref<GameObject> homeUI;
+    Ref<GameObject> gameUI;
+    Ref<GameObject> prepareUpdateUI;
+    Ref<HintRope> hintRope;
+    TemplateRef ropePrefab;
+    Ref<Cutter> cutter;
+    Ref<GameObject> fightSkeleton;
+    Ref<EffectPool> groundHitPool;
+    Ref<EffectPool> cutEffectPool;
+    Ref<EffectPool> balloonPopPool;
+    std::vector<TemplateRef> levelPrefabs;
+    Ref<VictoryUI> victoryUI;
+    Ref<LoseUI> loseUI;
+
+    Gen onLevelChanged;  // raised before each level is instantiated, after playingLevelId is set
+    bool ignoreOffer = false;
+    bool fight = false;
+
+    void Serialize(Fields& f) override;
+    void Awake() override;
+
+    Level* playingLevel() const { return level.get(); }
+    // A rope made during play, as a child of the playing level.
+    class Rope* GetRope();
+    int playingLevelId() const { return levelId; }
+    bool isPlaying() const { return playing; }
+    UserData& userData() const;
+
+    void OpenHomeUI(bool value);
+    void PlayCurrentLevel();
+    void Retry();
+    void Hint();
+    void Skip();
+    void ReplayFromBegin();
+    void UseSkinSet(int skinSetId);
+    void Fight(Vec2 position);
+    void Victory();
+    void Lose();
+    void IgnoreOffer(bool value) { ignoreOffer = value; }
+    // Starts a level through the fade (also used by replay paths of the result screens).
+    void play(int id);
+
+private:
+    void clearOldLevel();
+    void emitScreen(const char* name) const;
+    Routine showHintWhenPlaying();
+
+    Ref<Level> level;
+    int levelId = 0;
+    bool playing = false;
+};

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "engine/platform/Files.h"
+#include "game/flow/SaveLoadSystem.h"
+#include "tests/support/Harness.h"
+
+namespace {
+TEST(StartupScenario, aFreshPlayerTapsPlayAndTheFirstLevelStartsAfterTheFade)
+{
+    TempDir work, data;
+    HarnessRun run = runGame(work, data.path(),
+                             "{\"wait\": {\"event\": \"screen\", \"timeout\": 10}}\n"
+                             "{\"after\": 0.5, \"tap\": \"PlayButton\"}\n"
+                             "{\"wait\": {\"event\": \"level_start\", \"timeout\": 5}}\n"
+                             "{\"after\": 0.5, \"quit\": 0}\n");
+    ASSERT_EQ(run.exitCode, 0) << run.describe();
+    auto loads = run.named("scene_loaded");
+    ASSERT_GE(loads.size(), 2u) << run.describe();
+    EXPECT_EQ(loads[0].at("index"), 0);
+    EXPECT_EQ(loads[1].at("index"), 1);
+    auto screens = run.named("screen");
+    ASSERT_FALSE(screens.empty());
+    EXPECT_EQ(screens[0].at("screen"), "home");
+    auto starts = run.named("level_start");
+    ASSERT_EQ(starts.size(), 1u) << run.describe();
+    EXPECT_EQ(starts[0].at("level"), 0);
+    // The tap lands one frame after the home screen has waited half a second.
+    const double homeTime = screens[0].at("time").get<double>();
+    const double startTime = starts[0].at("time").get<double>();
+    EXPECT_NEAR(startTime - homeTime, 0.5 + 0.3, 0.06) << run.describe();
+    EXPECT_TRUE(run.named("error").empty()) << run.describe();
+    EXPECT_TRUE(run.named("save").empty()) << "nothing is saved by starting a level";
+}
+
+TEST(StartupScenario, aSecondLaunchContinuesAtTheSavedLevel)
+{
+    TempDir work, data;
+    Files::SetDataDir(data.path());
+    UserData saved;
+    saved.currentLevelId = 2;
+    ASSERT_TRUE(saved.Save());
+    HarnessRun run = runGame(work, data.path(),
+                             "{\"wait\": {\"event\": \"screen\", \"timeout\": 10}}\n"
+                             "{\"tap\": \"PlayButton\"}\n"
+                             "{\"wait\": {\"event\": \"level_start\", \"timeout\": 5}}\n"
+                             "{\"quit\": 0}\n");
+    ASSERT_EQ(run.exitCode, 0) << run.describe();
+    auto starts = run.named("level_start");
+    ASSERT_EQ(starts.size(), 1u) << run.describe();
+    EXPECT_EQ(starts[0].at("level"), 2);
+}
+
+TEST(StartupScenario, aDamagedSaveIsKeptAsideAndTheGameStartsFresh)
+{
+    TempDir work, data;
+    std::ofstream(data.file("user_data.vp")) << "not a save file";
+    HarnessRun run = runGame(work, data.path(),
+                             "{\"wait\": {\"event\": \"screen\", \"timeout\": 10}}\n"
+                             "{\"tap\": \"PlayButton\"}\n"
+                             "{\"wait\": {\"event\": \"level_start\", \"timeout\": 5}}\n"
+                             "{\"quit\": 0}\n");
+    ASSERT_EQ(run.exitCode, 0) << run.describe();
+    EXPECT_EQ(run.named("level_start").at(0).at("level"), 0);
+    EXPECT_EQ(run.named("error").size(), 1u) << run.describe();
+    EXPECT_TRUE(Files::Exists(data.file("user_data.vp.damaged")));
+}
+
+TEST(StartupScenario, commandLineMistakesExitWithTwoAndNameTheProblem)
+{
+    TempDir work, data;
+    struct Case {
+        const char* script;
+        const char* extra;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"{\"quit\": 0}\n{\"tap\": 3}\n", "", "line 2"},
+        {"{\"wait\": \"screen\"}\nnot json\n", "", "line 2"},
+        {"{\"frame\": 1, \"jump\": true}\n", "", "line 1"},
+        {"{\"quit\": 0}\n", "--max-frames lots", "--max-frames"},
+        {"{\"quit\": 0}\n", "--bogus", "--bogus"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        HarnessRun run = runGame(work, data.path(), c.script, c.extra);
+        EXPECT_EQ(run.exitCode, 2) << run.describe();
+        EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
+    }
+}
+}  // namespace

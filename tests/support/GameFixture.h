@@ -1,0 +1,70 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/core/Assets.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Project.h"
+#include "engine/core/Template.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/platform/EventLog.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/Prefs.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderRegistration.h"
+#include "engine/ui/UIRegistration.h"
+#include "game/GameComponents.h"
+#include "engine/audio/Audio.h"
+#include "tests/support/TempDir.h"
+
+// The engine with the game's components, its project settings and assets, a physics world and a
+// fresh data dir; records the harness events raised.
+class GameFixture : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::vector<nlohmann::json> events;
+    int listener = 0;
+
+    void SetUp() override
+    {
+        Engine::Get().Reset();
+        Engine::Get().setFixedStepsPerFrameLocked(true);
+        Assets::SetRoot(std::string(PLIMZO_SOURCE_DIR) + "/assets");
+        std::string error;
+        ASSERT_TRUE(Project::Get().Load(Assets::Path("project.json"), &error)) << error;
+        Files::SetDataDir(dir.path());
+        Prefs::Load();
+        RegisterRenderComponents();
+        RegisterUIComponents();
+        RegisterPhysicsComponents();
+        RegisterAudioComponents();
+        RegisterGameComponents();
+        Camera::setScreenSize({1080, 1920});
+        Physics2D::Install();
+        listener = EventLog::AddListener([this](const std::string&, const nlohmann::json& line) { events.push_back(line); });
+        Engine::Get().CreateScene("test", 1);
+    }
+    void TearDown() override
+    {
+        EventLog::RemoveListener(listener);
+        Engine::Get().Reset();
+    }
+    static void frames(int n)
+    {
+        for (int i = 0; i < n; ++i) Engine::Get().Tick(1.0f / 60.0f);
+    }
+    static GameObject* make(const nlohmann::json& doc, const std::string& name = "test.json")
+    {
+        return Template::FromJson(doc, name)->Instantiate();
+    }
+    std::vector<nlohmann::json> named(const std::string& event) const
+    {
+        std::vector<nlohmann::json> out;
+        for (auto& e : events)
+            if (e.value("event", "") == event) out.push_back(e);
+        return out;
+    }
+};
