@@ -1,0 +1,304 @@
+#include "engine/physics/Collider2D.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Fields.h"
+#include "engine/physics/PhysicsWorldAccess.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/platform/Log.h"
+
+using PhysicsWorldAccess::toB2;
+using PhysicsWorldAccess::toVec2;
+
+namespace {
+std::uint64_t lastSerial = 0;
+
+// The smallest piece worth a fixture; Box2D asserts on polygons of (near) zero area.
+constexpr float minPolygonArea = 1e-5f;
+
+float cross(b2Vec2 o, b2Vec2 a, b2Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+// A strictly convex hull of up to 8 well-separated points, or false: exactly what
+// b2PolygonShape::Set accepts without asserting.
+bool convexPolygon(const std::vector<b2Vec2>& in, b2PolygonShape& out)
+{
+    std::vector<b2Vec2> pts;
+    for (const b2Vec2& p : in) {
+        bool near = false;
+        for (const b2Vec2& q : pts) near = near || b2DistanceSquared(p, q) < b2_linearSlop * b2_linearSlop;
+        if (!near) pts.push_back(p);
+    }
+    if (pts.size() < 3) return false;
+    std::sort(pts.begin(), pts.end(), [](b2Vec2 a, b2Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    std::vector<b2Vec2> hull(2 * pts.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+        hull[k++] = pts[i];
+    }
+    for (std::size_t i = pts.size() - 1, lower = k + 1; i > 0; --i) {
+        while (k >= lower && cross(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0) --k;
+        hull[k++] = pts[i - 1];
+    }
+    hull.resize(k > 0 ? k - 1 : 0);
+    if (hull.size() < 3 || hull.size() > static_cast<std::size_t>(b2_maxPolygonVertices)) return false;
+    float area = 0;
+    for (std::size_t i = 1; i + 1 < hull.size(); ++i) area += cross(hull[0], hull[i], hull[i + 1]) * 0.5f;
+    if (area < minPolygonArea) return false;
+    out.Set(hull.data(), static_cast<int32>(hull.size()));
+    return true;
+}
+
+bool dyingInHierarchy(const GameObject& go)
+{
+    for (const Transform* t = &go.transform(); t; t = t->parent())
+        if (t->gameObject().isDestroying()) return true;
+    return false;
+}
+
+Vec2 rotate(Vec2 v, float degrees)
+{
+    const float r = degrees * Mathf::Deg2Rad;
+    const float c = std::cos(r), s = std::sin(r);
+    return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+}  // namespace
+
+void PhysicsMaterial2D::Serialize(Fields& f)
+{
+    f("friction", friction);
+    f("bounciness", bounciness);
+}
+
+Collider2D::Collider2D() : serial(++lastSerial) {}
+
+Collider2D::~Collider2D()
+{
+    destroyFixtures();
+    releaseOwnBody();
+    PhysicsWorld::Get().forgetCollider(this);
+}
+
+void Collider2D::Serialize(Fields& f)
+{
+    f("isTrigger", trigger);
+    f("offset", offsetValue);
+    f("density", densityValue);
+    f.object("material", materialValue);
+}
+
+void Collider2D::OnEnable()
+{
+    PhysicsWorld::Get().EnsureRunning();
+    rebuild();
+}
+
+void Collider2D::OnDisable()
+{
+    destroyFixtures();
+    releaseOwnBody();
+}
+
+void Collider2D::OnDestroy()
+{
+    destroyFixtures();
+    releaseOwnBody();
+    PhysicsWorld::Get().forgetCollider(this);
+}
+
+bool Collider2D::isLive() const { return isActiveAndEnabled() && !dyingInHierarchy(gameObject()); }
+
+Rigidbody2D* Collider2D::findBody() const
+{
+    for (const Transform* t = &transform(); t; t = t->parent())
+        for (Rigidbody2D* rb : t->gameObject().GetComponents<Rigidbody2D>())
+            if (!rb->dying) return rb;
+    return nullptr;
+}
+
+Rigidbody2D* Collider2D::attachedRigidbody() const { return body ? body : findBody(); }
+
+void Collider2D::destroyFixtures()
+{
+    PhysicsWorld& w = PhysicsWorld::Get();
+    b2Body* owner = body ? body->body : ownBody;
+    if (owner)
+        for (b2Fixture* f : fixtures) owner->DestroyFixture(f);
+    fixtures.clear();
+    w.removeCollider(this);
+    if (body) {
+        Rigidbody2D* rb = body;
+        body = nullptr;
+        rb->colliders.erase(std::remove(rb->colliders.begin(), rb->colliders.end(), this), rb->colliders.end());
+        rb->refreshMass();
+    }
+}
+
+void Collider2D::releaseOwnBody()
+{
+    if (!ownBody) return;
+    PhysicsWorld& w = PhysicsWorld::Get();
+    w.removeStaticCollider(this);
+    b2Body* b = ownBody;
+    ownBody = nullptr;
+    w.destroyBody(b);
+}
+
+void Collider2D::rebuild()
+{
+    PhysicsWorld& w = PhysicsWorld::Get();
+    if (w.isLocked()) {
+        Ref<Collider2D> self(this);
+        w.runUnlocked([self] {
+            if (self) self->rebuild();
+        });
+        return;
+    }
+    destroyFixtures();
+    if (!isLive()) {
+        releaseOwnBody();
+        return;
+    }
+
+    Rigidbody2D* rb = findBody();
+    b2Body* target = nullptr;
+    const Transform* frame = &transform();
+    if (rb) {
+        target = rb->ensureBody();
+        if (!target) return;
+        releaseOwnBody();
+        body = rb;
+        rb->colliders.push_back(this);
+        frame = &rb->transform();
+    } else {
+        if (!ownBody) {
+            b2BodyDef def;
+            def.type = b2_staticBody;
+            def.position = toB2(transform().position());
+            def.angle = transform().rotation() * Mathf::Deg2Rad;
+            ownBody = w.world().CreateBody(&def);
+            stamp = w.stampOf(transform());
+            w.addStaticCollider(this);
+        }
+        target = ownBody;
+    }
+
+    const Vec2 scale = transform().lossyScale();
+    builtScale = scale;
+    builtLayer = gameObject().layer();
+    w.addCollider(this);  // watched for scale and layer changes even when the outline failed
+
+    std::vector<ColliderShape> shapes;
+    std::string error;
+    const std::string typeName = ComponentRegistry::NameOf(*this);
+    auto report = [&](const std::string& what) {
+        Log::Error((typeName.empty() ? std::string("Collider2D") : typeName) + " on \"" + gameObject().name + "\": " + what);
+    };
+    if (!buildShapes(scale, shapes, error)) {
+        report(error);
+        if (rb) rb->refreshMass();
+        return;
+    }
+
+    // Outline points are in the object's axes; the body's frame may be a parent's.
+    const Vec2 objectPos = transform().position();
+    const float objectRot = transform().rotation();
+    const Vec2 framePos = frame->position();
+    const float frameRot = frame->rotation();
+    auto toFrame = [&](Vec2 p) { return toB2(rotate(objectPos + rotate(p, objectRot) - framePos, -frameRot)); };
+
+    b2FixtureDef def;
+    def.friction = materialValue.friction;
+    def.restitution = materialValue.bounciness;
+    def.isSensor = trigger;
+    def.userData.pointer = reinterpret_cast<std::uintptr_t>(this);
+    bool droppedPiece = false;
+    for (const ColliderShape& sh : shapes) {
+        def.density = std::max(0.0f, densityValue * sh.densityScale);
+        b2Fixture* made = nullptr;
+        if (sh.kind == ColliderShape::Kind::Circle) {
+            if (!(sh.radius > 0)) {
+                droppedPiece = true;
+                continue;
+            }
+            b2CircleShape circle;
+            circle.m_p = toFrame(sh.center);
+            circle.m_radius = sh.radius;
+            def.shape = &circle;
+            made = target->CreateFixture(&def);
+        } else if (sh.kind == ColliderShape::Kind::Polygon) {
+            std::vector<b2Vec2> pts;
+            for (Vec2 p : sh.points) pts.push_back(toFrame(p));
+            b2PolygonShape poly;
+            if (!convexPolygon(pts, poly)) {
+                droppedPiece = true;
+                continue;
+            }
+            def.shape = &poly;
+            made = target->CreateFixture(&def);
+        } else {
+            if (sh.points.size() != 2) continue;
+            const b2Vec2 a = toFrame(sh.points[0]), b = toFrame(sh.points[1]);
+            if (b2DistanceSquared(a, b) < b2_linearSlop * b2_linearSlop) continue;
+            b2EdgeShape edge;
+            edge.SetTwoSided(a, b);
+            def.shape = &edge;
+            def.density = 0;
+            made = target->CreateFixture(&def);
+        }
+        if (made) fixtures.push_back(made);
+    }
+    if (fixtures.empty()) report(droppedPiece ? "the outline is too small to simulate" : "the outline is empty");
+    if (rb) rb->refreshMass();
+}
+
+void Collider2D::setIsTrigger(bool value)
+{
+    if (trigger == value) return;
+    trigger = value;
+    // Rebuilt, so touching pairs end as one kind of contact and begin again as the other.
+    if (isActiveAndEnabled()) rebuild();
+}
+
+void Collider2D::setOffset(Vec2 local)
+{
+    offsetValue = local;
+    if (isActiveAndEnabled()) rebuild();
+}
+
+void Collider2D::setDensity(float value)
+{
+    densityValue = value;
+    if (isActiveAndEnabled()) rebuild();
+}
+
+void Collider2D::setMaterial(PhysicsMaterial2D m)
+{
+    materialValue = m;
+    b2Body* owner = body ? body->body : ownBody;
+    if (!owner) return;
+    for (b2Fixture* f : fixtures) {
+        f->SetFriction(m.friction);
+        f->SetRestitution(m.bounciness);
+    }
+    // Existing contacts keep the mix they were made with unless told.
+    for (b2ContactEdge* ce = owner->GetContactList(); ce; ce = ce->next) {
+        b2Contact* c = ce->contact;
+        if (std::find(fixtures.begin(), fixtures.end(), c->GetFixtureA()) != fixtures.end() ||
+            std::find(fixtures.begin(), fixtures.end(), c->GetFixtureB()) != fixtures.end()) {
+            c->ResetFriction();
+            c->ResetRestitution();
+        }
+    }
+}
+
+bool Collider2D::OverlapPoint(Vec2 worldPoint) const
+{
+    b2Body* owner = body ? body->body : ownBody;
+    if (!owner || !owner->IsEnabled()) return false;
+    for (b2Fixture* f : fixtures)
+        if (f->TestPoint(toB2(worldPoint))) return true;
+    return false;
+}

@@ -1,0 +1,190 @@
+#include <cmath>
+
+#include "engine/physics/CapsuleCollider2D.h"
+#include "engine/physics/EdgeCollider2D.h"
+#include "engine/physics/PolygonCollider2D.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/Log.h"
+#include "engine/render/Camera.h"
+#include "tests/engine/physics/PhysicsFixture.h"
+
+namespace {
+using BodyTest = PhysicsTest;
+
+TEST_F(BodyTest, aSetMassOverridesDensityAndSurvivesNewColliders)
+{
+    auto* box = crate({0, 0});
+    auto* rb = box->GetComponent<Rigidbody2D>();
+    EXPECT_NEAR(rb->mass(), 1, 1e-5) << "a unit box of density 1";
+    const float autoInertia = rb->inertia();
+    rb->setMass(3);
+    EXPECT_NEAR(rb->mass(), 3, 1e-5);
+    EXPECT_NEAR(rb->inertia(), 3 * autoInertia, 1e-5) << "inertia scales with the mass";
+    box->AddComponent<CircleCollider2D>()->setOffset({0, 2});  // Box2D resets mass on a new fixture
+    EXPECT_NEAR(rb->mass(), 3, 1e-5);
+    EXPECT_NEAR(rb->centerOfMass().y, 2 * 0.785f / 1.785f, 0.01f) << "the centre still follows the shapes";
+    rb->setCenterOfMass({0, -0.25f});
+    box->GetComponent<CircleCollider2D>()->setRadius(0.3f);
+    EXPECT_NEAR(rb->centerOfMass().y, -0.25f, 1e-5) << "a set centre stays put";
+    rb->setMass(0);
+    EXPECT_NEAR(rb->mass(), 1 + Mathf::PI * 0.09f, 1e-4) << "back to density";
+}
+
+TEST_F(BodyTest, aBodyAddedAtRunTimeTakesOverItsObjectsCollidersAndGivesThemBack)
+{
+    ground();
+    auto* thing = make({{"name", "thing"}, {"position", {0, 3}}, {"components", {{{"type", "BoxCollider2D"}}}}});
+    auto* box = thing->GetComponent<BoxCollider2D>();
+    frames(30);
+    EXPECT_EQ(thing->transform().position().y, 3) << "static without a body";
+    EXPECT_EQ(box->attachedRigidbody(), nullptr);
+    auto* rb = thing->AddComponent<Rigidbody2D>();
+    EXPECT_EQ(box->attachedRigidbody(), rb);
+    frames(90);
+    EXPECT_NEAR(thing->transform().position().y, 1.0f, 0.02f) << "fell onto the ground";
+    thing->transform().setPosition({0, 4});
+    Destroy(rb);
+    frames(30);
+    EXPECT_NEAR(thing->transform().position().y, 4, 0.01f) << "static again, where it was left";
+    EXPECT_EQ(box->attachedRigidbody(), nullptr);
+    EXPECT_EQ(Physics2D::OverlapPoint(thing->transform().position()), box);
+}
+
+TEST_F(BodyTest, theTransformFollowsTheBodyAndCodeMovesTheBody)
+{
+    auto* parent = spawn("parent", {10, 0});
+    auto* box = crate({0, 0});
+    box->transform().SetParent(&parent->transform());
+    auto* rb = box->GetComponent<Rigidbody2D>();
+    rb->setGravityScale(0);
+    rb->setAngularDrag(0);
+    rb->setVelocity({1, 0});
+    rb->setAngularVelocity(90);
+    frames(60);
+    EXPECT_NEAR(box->transform().position().x, 1, 0.01f);
+    EXPECT_NEAR(box->transform().rotation(), 90, 0.1f);
+    EXPECT_NEAR(box->transform().localPosition().x, -9, 0.01f) << "written back through the parent";
+
+    box->transform().setPosition({5, 5});  // a teleport by code
+    frames(1);
+    EXPECT_NEAR(rb->position().x, 5 + 1.0f / 60, 1e-3);
+    EXPECT_NEAR(rb->position().y, 5, 1e-3);
+
+    parent->transform().setPosition({20, 0});  // moving a parent carries the body along
+    frames(1);
+    EXPECT_NEAR(rb->position().x, 15 + 2.0f / 60, 1e-3);
+}
+
+TEST_F(BodyTest, kinematicBodiesMoveByVelocityAndMovePosition)
+{
+    auto* platform = make({{"name", "platform"},
+                           {"components", {{{"type", "Rigidbody2D"}, {"bodyType", "Kinematic"}}, {{"type", "BoxCollider2D"}}}}});
+    auto* rb = platform->GetComponent<Rigidbody2D>();
+    frames(30);
+    EXPECT_EQ(platform->transform().position(), Vec2{}) << "no gravity on a kinematic body";
+    rb->MovePosition({0.5f, 0});
+    frames(1);
+    EXPECT_NEAR(platform->transform().position().x, 0.5f, 1e-4);
+    frames(5);
+    EXPECT_NEAR(platform->transform().position().x, 0.5f, 1e-4) << "and it stops there";
+    EXPECT_EQ(rb->velocity(), Vec2{});
+}
+
+TEST_F(BodyTest, everyColliderShapeHasTheOutlineItDescribes)
+{
+    // The top surface under x = 0 and x = 0.9, found by rays from above; -1 for nothing there.
+    struct Case {
+        const char* name;
+        nlohmann::json collider;
+        float topAtCentre, topAtSide;
+    };
+    const Case cases[] = {
+        {"box", {{"type", "BoxCollider2D"}, {"size", {2, 1}}, {"offset", {0, 1}}}, 1.5f, 1.5f},
+        {"circle", {{"type", "CircleCollider2D"}, {"radius", 1}}, 1.0f, std::sqrt(1 - 0.81f)},
+        {"capsule", {{"type", "CapsuleCollider2D"}, {"size", {1, 3}}}, 1.5f, -1},
+        {"capsule lying", {{"type", "CapsuleCollider2D"}, {"size", {3, 1}}, {"direction", 1}}, 0.5f, 0.5f},
+        {"concave polygon", {{"type", "PolygonCollider2D"}, {"points", {{-1, 0}, {1, 0}, {1, 2}, {0.5, 2}, {0.5, 1}, {-1, 1}}}}, 1.0f, 2.0f},
+        {"edge", {{"type", "EdgeCollider2D"}, {"points", {{-1, 0}, {0, 1}, {1, 0}}}}, 1.0f, 0.1f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        make({{"name", c.name}, {"components", {c.collider}}});
+        for (auto [x, expected] : {std::pair{0.0f, c.topAtCentre}, std::pair{0.9f, c.topAtSide}}) {
+            auto hit = Physics2D::Raycast({x, 10}, {0, -1});
+            if (expected < 0) {
+                EXPECT_FALSE(hit) << x;
+                continue;
+            }
+            ASSERT_TRUE(hit) << x;
+            EXPECT_NEAR(hit->point.y, expected, 0.01f) << x;
+        }
+    }
+}
+
+TEST_F(BodyTest, scaleAppliesToTheOutlineAndItsChangesRebuildIt)
+{
+    auto* go = make({{"name", "scaled"}, {"scale", {2, 3}}, {"components", {{{"type", "BoxCollider2D"}}}}});
+    EXPECT_NEAR(Physics2D::Raycast({0, 10}, {0, -1})->point.y, 1.5f, 1e-3);
+    EXPECT_NEAR(Physics2D::Raycast({10, 0}, {-1, 0})->point.x, 1.0f, 1e-3);
+    go->transform().setLocalScale({1, 1});
+    frames(1);
+    EXPECT_NEAR(Physics2D::Raycast({0, 10}, {0, -1})->point.y, 0.5f, 1e-3);
+}
+
+TEST_F(BodyTest, anEdgeIsSolidFromBothSides)
+{
+    make({{"name", "shelf"}, {"components", {{{"type", "EdgeCollider2D"}, {"points", {{-5, 0}, {5, 0}}}}}}});
+    auto* below = crate({0, -2});
+    below->GetComponent<Rigidbody2D>()->setVelocity({0, 8});
+    auto* above = crate({2, 2});
+    frames(60);
+    EXPECT_LT(below->transform().position().y, -0.4f) << "bounced off its underside";
+    EXPECT_NEAR(above->transform().position().y, 0.5f, 0.03f);
+}
+
+TEST_F(BodyTest, anUnusableOutlineIsReportedWithTheObjectsName)
+{
+    std::vector<std::string> errors;
+    Log::SetErrorSink([&](const std::string& m) { errors.push_back(m); });
+    make({{"name", "bowtie"},
+          {"components", {{{"type", "PolygonCollider2D"}, {"points", {{0, 0}, {1, 1}, {1, 0}, {0, 1}}}}}}});
+    Log::SetErrorSink(nullptr);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("PolygonCollider2D on \"bowtie\""), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("crosses itself"), std::string::npos) << errors[0];
+    frames(2);  // and nothing breaks
+}
+
+// Taps reach OnMouseDown of the topmost collider's object.
+struct TapProbe : Behaviour {
+    int taps = 0;
+    void OnMouseDown() override { ++taps; }
+};
+
+TEST_F(BodyTest, aTapCallsOnMouseDownOnTheTopmostColliderUnderIt)
+{
+    Engine::Get().AddSystem(FramePhase::Input, [] { Input::BeginFrame(); });
+    Input::Reset();
+    spawn("camera", {0, 0})->AddComponent<Camera>();
+    auto* lower = make({{"name", "lower"}, {"components", {{{"type", "BoxCollider2D"}, {"size", {2, 2}}}}}});
+    auto* upper = make({{"name", "upper"}, {"components", {{{"type", "CircleCollider2D"}, {"radius", 0.5}}}}});
+    auto* lowerProbe = lower->AddComponent<TapProbe>();
+    auto* upperProbe = upper->AddComponent<TapProbe>();
+    const Vec2 screenCentre = Camera::screenSize() / 2;
+    auto tap = [](Vec2 screen) {
+        Input::FeedPointer(screen, true);
+        frames(1);
+        Input::FeedPointer(screen, false);
+        frames(1);
+    };
+    tap(screenCentre);
+    EXPECT_EQ(upperProbe->taps, 1) << "the later collider lies on top";
+    EXPECT_EQ(lowerProbe->taps, 0);
+    tap(screenCentre + Vec2{80, 0});  // 0.8 m right: only the box is there
+    EXPECT_EQ(lowerProbe->taps, 1);
+    tap(screenCentre + Vec2{400, 0});
+    EXPECT_EQ(lowerProbe->taps + upperProbe->taps, 2) << "a tap on nothing reaches nobody";
+    Input::Reset();
+}
+}  // namespace
