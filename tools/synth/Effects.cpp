@@ -132,19 +132,20 @@ Sound catchRope()
     noiseBurst(b, 0, 21, Pass::High, 2500, 0.8f, 0.007f, 0.8f, 0.0003f);
     thud(b, 0, 780, 360, 0.025f, 0.045f, 0.6f, 0.0008f);
     // The creak: stick-slip pulses exciting two resonances, slowing down as the rope settles.
-    Noise jitter(22);
+    // Each slip is a 3 ms grain of noise, which rings the resonances far more than a single sample.
+    Noise jitter(22), grain(23);
     Svf woodLow(420, 14), woodHigh(1150, 10);
-    float nextPulse = 0;
+    float nextPulse = 0, pulseAt = -1;
     const float start = 0.07f, length = 0.6f;
     render(b, start, length, [&](float t) {
-        float impulse = 0;
         if (t >= nextPulse) {
-            impulse = 1;
+            pulseAt = t;
             const float rate = 46 - 22 * (t / length);
             nextPulse = t + (1.0f / rate) * jitter.range(0.8f, 1.2f);
         }
+        const float excite = grain.next() * decay(t - pulseAt, 0.001f);
         const float env = rise(t, 0.08f) * fall(t, length, 0.25f);
-        return env * (0.9f * woodLow.process(impulse).band + 0.45f * woodHigh.process(impulse).band);
+        return 1.6f * env * (0.9f * woodLow.process(excite).band + 0.45f * woodHigh.process(excite).band);
     });
     return mono(std::move(b));
 }
@@ -252,13 +253,13 @@ Sound win()
 {
     Buffer b = buffer(2.0);
     // Pick-up triplet, then the tonic chord held, with a sparkle on top.
-    brass(b, 0.00f, 0.1f, 392.0, 0.45f, 0, 1.4f, 81);   // G4
-    brass(b, 0.12f, 0.1f, 523.25, 0.45f, 0, 1.4f, 82);  // C5
-    brass(b, 0.24f, 0.1f, 659.25, 0.45f, 0, 1.4f, 83);  // E5
-    brass(b, 0.36f, 1.05f, 783.99, 0.5f, 0.006f, 1.5f, 84);  // G5
-    brass(b, 0.36f, 1.05f, 523.25, 0.35f, 0.004f, 1.2f, 85);  // C5
-    brass(b, 0.36f, 1.05f, 659.25, 0.3f, 0.004f, 1.2f, 86);   // E5
-    brass(b, 0.36f, 1.05f, 261.63, 0.3f, 0.0f, 0.8f, 87);     // C4
+    brass(b, 0.00f, 0.1f, 392.0, 1.1f, 0, 2.2f, 81);   // G4
+    brass(b, 0.12f, 0.1f, 523.25, 1.1f, 0, 2.2f, 82);  // C5
+    brass(b, 0.24f, 0.1f, 659.25, 1.1f, 0, 2.2f, 83);  // E5
+    brass(b, 0.36f, 1.05f, 783.99, 0.45f, 0.006f, 1.5f, 84);  // G5
+    brass(b, 0.36f, 1.05f, 523.25, 0.25f, 0.004f, 1.2f, 85);  // C5
+    brass(b, 0.36f, 1.05f, 659.25, 0.22f, 0.004f, 1.2f, 86);  // E5
+    brass(b, 0.36f, 1.05f, 261.63, 0.22f, 0.0f, 0.8f, 87);    // C4
     const float sparkle[] = {1046.5f, 1318.5f, 1568.0f, 2093.0f};
     for (int i = 0; i < 4; ++i) bell(b, 0.38f + 0.06f * static_cast<float>(i), sparkle[i], 0.18f, 1.2f);
     noiseBurst(b, 0.36f, 88, Pass::High, 6000, 0.7f, 0.25f, 0.06f, 0.01f);
