@@ -145,7 +145,7 @@ void EventSystem::Process()
     const Vec2 position = Input::mousePosition();
     const bool wentDown = Input::GetMouseButtonDown(), wentUp = Input::GetMouseButtonUp();
     // One raycast a frame, before any handler runs, as every event of the frame sees the same scene.
-    const Ref<GameObject> hit(RaycastTopmost(position));
+    const Ref<GameObject> hit(wentDown || pressActive ? RaycastTopmost(position) : nullptr);
     const bool hadPress = pressActive;
 
     if (wentDown) {

@@ -94,10 +94,14 @@ Vec2 Text::measure(const std::string& s, int size) const
 
 const Text::Layout& Text::LayoutFor(Vec2 size) const
 {
-    CacheKey key{text,      fontPath(), fontSize, minFontSize, size.x, size.y, lineSpacing,
-                 alignment, wordWrap,   bestFit,  Renderer::current()};
-    if (key == cachedKey) return cached;
-    cachedKey = key;
+    const CacheKey& k = cachedKey;
+    const Renderer* measurer = Renderer::current();
+    // Compared field by field: this runs every frame for every label, and must not allocate.
+    if (k.w == size.x && k.h == size.y && k.fontSize == fontSize && k.minFontSize == minFontSize &&
+        k.lineSpacing == lineSpacing && k.alignment == alignment && k.wordWrap == wordWrap && k.bestFit == bestFit &&
+        k.measurer == measurer && k.text == text && k.font == fontPath())
+        return cached;
+    cachedKey = {text, fontPath(), fontSize, minFontSize, size.x, size.y, lineSpacing, alignment, wordWrap, bestFit, measurer};
     Layout& out = cached;
     parseMarkup(text, out.plain, out.links);
     const std::string& plain = out.plain;

@@ -57,7 +57,7 @@ public:
     const Layout& LayoutFor(Vec2 size) const;
 
 private:
-    std::string fontPath() const { return font.empty() ? defaultFont() : font; }
+    const std::string& fontPath() const { return font.empty() ? defaultFont() : font; }
     Vec2 measure(const std::string& s, int size) const;
 
     struct CacheKey {
@@ -67,7 +67,6 @@ private:
         TextAlign alignment = TextAlign::UpperLeft;
         bool wordWrap = false, bestFit = false;
         const Renderer* measurer = nullptr;
-        bool operator==(const CacheKey&) const = default;
     };
     mutable CacheKey cachedKey;
     mutable Layout cached;

@@ -150,7 +150,7 @@ TEST_F(UITest, aDragTakenByAScrollViewCancelsTheClickOfAButtonInIt)
                                       {{{"type", "RectTransform"}, {"sizeDelta", {1080, 600}}},
                                        image(),
                                        {{"type", "ScrollRect"}, {"content", "#content"}, {"vertical", false}}}},
-                                     {"children", {with(box("Content", {0, 0}, {3000, 600}, {}, {box("Item", {0, 0}, {300, 300}, {image(), {{"type", "Button"}}})}), {{"id", "content"}})}}}}));
+                                     {"children", json::array({with(box("Content", {0, 0}, {3000, 600}, {}, {box("Item", {0, 0}, {300, 300}, {image(), {{"type", "Button"}}})}), {{"id", "content"}})})}}}));
     ASSERT_TRUE(root);
     std::vector<std::string> clicks;
     countClicks(*root, clicks);

@@ -50,8 +50,8 @@ TEST_F(UITest, rectTransformsLayOutByAnchorsPivotAndScaleDownTheTree)
         parentRt["type"] = childRt["type"] = "RectTransform";
         const json parent = {{"name", "Parent"},
                              {"scale", c.parentScale},
-                             {"components", {parentRt}},
-                             {"children", {{{"name", "Child"}, {"components", {childRt}}}}}};
+                             {"components", json::array({parentRt})},
+                             {"children", json::array({{{"name", "Child"}, {"components", json::array({childRt})}}})}};
         GameObject* root = make(canvas({parent}));
         ASSERT_TRUE(root);
         auto* rt = root->transform().Find("Parent")->Find("Child")->gameObject().GetComponent<RectTransform>();

@@ -87,23 +87,24 @@ protected:
         release(p);
     }
 
+    // Lists are std::vector<json>: a one-element braced json is a copy under clang, an array under gcc.
     // A root canvas holding `children`.
-    static json canvas(json children, int sortingOrder = 0, const std::string& name = "Canvas")
+    static json canvas(const std::vector<json>& children, int sortingOrder = 0, const std::string& name = "Canvas")
     {
         return {{"name", name},
-                {"components", {{{"type", "Canvas"}, {"sortingOrder", sortingOrder}}}},
-                {"children", std::move(children)}};
+                {"components", json::array({{{"type", "Canvas"}, {"sortingOrder", sortingOrder}}})},
+                {"children", json(children)}};
     }
     // A centred box of `size` at `position` (y up from the parent's centre) with extra components.
-    static json box(const std::string& name, Vec2 position, Vec2 size, json components = json::array(),
-                    json children = json::array())
+    static json box(const std::string& name, Vec2 position, Vec2 size, const std::vector<json>& components = {},
+                    const std::vector<json>& children = {})
     {
         json comps = json::array();
         comps.push_back({{"type", "RectTransform"},
                          {"anchoredPosition", {position.x, position.y}},
                          {"sizeDelta", {size.x, size.y}}});
         for (auto& c : components) comps.push_back(c);
-        return {{"name", name}, {"components", comps}, {"children", std::move(children)}};
+        return {{"name", name}, {"components", comps}, {"children", json(children)}};
     }
     static json with(json node, const json& patch)
     {

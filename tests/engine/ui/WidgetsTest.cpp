@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "engine/platform/Log.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -168,9 +169,14 @@ TEST_F(UITest, aSliderClampsAndRoundsItsValueAndMovesItsFill)
 
 TEST_F(UITest, aSliderFollowsThePointerAlongItsTrackAtOnce)
 {
-    GameObject* root = make(canvas({box("Slider", {0, 0}, {1000, 40}, {image(), {{"type", "Slider"}, {"handleRect", "#handle"}}},
-                                        {with(box("HandleArea", {0, 0}, {0, 0}, {}, {with(box("Handle", {0, 0}, {40, 40}, {image()}), {{"id", "handle"}})}),
-                                              {{"components", {{{"type", "RectTransform"}, {"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"sizeDelta", {0, 0}}}}}})})}));
+    const json stretched = {{"type", "RectTransform"}, {"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"sizeDelta", {0, 0}}};
+    const json bar = with(box("Bar", {0, 0}, {1000, 40}, {{{"type", "Image"}, {"imageType", "Filled"}}}), {{"id", "bar"}});
+    const json handle = with(box("Handle", {0, 0}, {40, 40}, {image()}), {{"id", "handle"}});
+    const json handleArea = with(box("HandleArea", {0, 0}, {0, 0}, {}, {handle}), {{"components", json::array({stretched})}});
+    GameObject* root = make(canvas({box("Slider", {0, 0}, {1000, 40},
+                                        {image(), {{"type", "Slider"}, {"handleRect", "#handle"}, {"fillRect", "#bar"}}},
+                                        {bar, handleArea})}));
+    ASSERT_TRUE(root);
     auto* slider = root->GetComponentInChildren<Slider>();
     press({40 + 250, 960});
     EXPECT_NEAR(slider->value(), 0.25f, 1e-4);
@@ -180,6 +186,31 @@ TEST_F(UITest, aSliderFollowsThePointerAlongItsTrackAtOnce)
     release({2000, 960});
     EXPECT_FLOAT_EQ(slider->value(), 1);
     EXPECT_FLOAT_EQ(slider->handleRect->anchorMin.x, 1);
+    EXPECT_FLOAT_EQ(slider->fillRect->GetComponent<Image>()->fillAmount, 1) << "a filled image takes the value as its fill";
+    EXPECT_FLOAT_EQ(slider->fillRect->anchorMax.x, 0.5f) << "and keeps its anchors";
+}
+
+TEST_F(UITest, brokenUIFieldsNameTheirObjectAndField)
+{
+    struct Case {
+        json component;
+        const char* field;
+    };
+    const Case cases[] = {
+        {{{"type", "Image"}, {"imageType", "Slice"}}, "imageType"},
+        {{{"type", "Image"}, {"border", {1, 2}}}, "border"},
+        {{{"type", "Text"}, {"font", "fonts/missing.ttf"}}, "font"},
+        {{{"type", "Text"}, {"alignment", "Middle"}}, "alignment"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::string logged;
+        Log::SetErrorSink([&](const std::string& m) { logged = m; });
+        EXPECT_FALSE(make(canvas({box("Broken", {0, 0}, {10, 10}, {c.component})})));
+        Log::SetErrorSink(nullptr);
+        EXPECT_NE(logged.find("object \"Broken\""), std::string::npos) << logged;
+        EXPECT_NE(logged.find(std::string("field \"") + c.field + "\""), std::string::npos) << logged;
+    }
 }
 
 TEST_F(UITest, aToggleFlipsOnTapAndShowsItsCheckMarkWhileOn)
