@@ -58,8 +58,12 @@ std::optional<std::vector<std::uint8_t>> ReadBytes(const std::string& path, std:
         setError(error, "cannot open " + path + ": " + std::strerror(errno));
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    std::vector<std::uint8_t> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
+    if (size > 0) in.read(reinterpret_cast<char*>(bytes.data()), size);
+    if (in.bad() || (size > 0 && in.gcount() != size)) {
         setError(error, "cannot read " + path);
         return std::nullopt;
     }

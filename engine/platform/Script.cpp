@@ -1,5 +1,6 @@
 #include "engine/platform/Script.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "engine/platform/Input.h"
@@ -123,6 +124,8 @@ std::optional<Vec2> ScriptRunner::screenPoint(const Point& p)
 void ScriptRunner::OnEvent(const std::string& event)
 {
     if (waiting && event == waitingFor) eventSeen = true;
+    // An event raised by the previous line's action, before the wait line ran, also counts.
+    if (!waiting) sinceLastLine.push_back(event);
 }
 
 void ScriptRunner::run(const Line& line)
@@ -150,7 +153,7 @@ void ScriptRunner::run(const Line& line)
     } else if (c == "wait") {
         waiting = true;
         waitingFor = line.text;
-        eventSeen = false;
+        eventSeen = std::find(sinceLastLine.begin(), sinceLastLine.end(), line.text) != sinceLastLine.end();
         waitDeadline = line.timeout > 0 ? currentTime + line.timeout : 0;
     } else if (c == "screenshot") {
         if (hooks.screenshot && !hooks.screenshot(line.text)) fail("screenshot " + line.text + " failed");
@@ -205,6 +208,7 @@ void ScriptRunner::Step(std::int64_t frame, double realTime)
         ++next;
         lastRunFrame = frame;
         lastRunTime = realTime;
+        if (line.command != "wait") sinceLastLine.clear();
         run(line);
         // Pointer commands take effect this frame; the next line waits at least one frame after them
         // so the engine sees each press and release.

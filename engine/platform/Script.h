@@ -69,6 +69,7 @@ private:
     std::string waitingFor;
     double waitDeadline = 0;
     bool eventSeen = false;
+    std::vector<std::string> sinceLastLine;
     std::optional<Swipe> swipe;
     std::int64_t currentFrame = 0;
     double currentTime = 0;
