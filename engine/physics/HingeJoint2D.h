@@ -53,6 +53,5 @@ private:
     JointMotor2D motorValue;
     bool limitsEnabled = false;
     JointAngleLimits2D limitsValue;
-    float breakTorqueValue = std::numeric_limits<float>::infinity();
     float angleOffset = 0;  // radians added to Box2D's angle across teleports
 };

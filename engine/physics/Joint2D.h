@@ -70,6 +70,7 @@ protected:
     void markDirty();
     b2Joint* joint = nullptr;
     bool autoConnectedAnchor = true;  // distance joints start without it
+    float breakTorqueValue = std::numeric_limits<float>::infinity();  // hinges expose it
 
 private:
     friend class PhysicsWorld;

@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -10,7 +11,6 @@
 #include "engine/core/Project.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Collision2D.h"
-#include "engine/physics/HingeJoint2D.h"
 #include "engine/physics/Joint2D.h"
 #include "engine/physics/Physics2D.h"
 #include "engine/physics/PhysicsWorldAccess.h"
@@ -78,21 +78,45 @@ struct ContactEvent {
     std::size_t pointCount = 0;
 };
 
-// The parent's pose for consecutive bodies under one parent (rope segments share theirs).
-struct ParentCache {
-    const Transform* parent = nullptr;
-    Vec2 position;
-    float rotation = 0;
-    Vec2 scale;
-    void reset() { parent = nullptr; }
-    void fill(const Transform& p)
+// Parents' world poses, computed once per pass: the bodies of a rope share one parent, and a
+// level holds a few such parents, so a handful of entries spares most walks up the tree.
+class ParentCache {
+public:
+    struct Pose {
+        const Transform* parent = nullptr;
+        Vec2 position;
+        float rotation = 0;
+        Vec2 scale;
+        float cosR = 1, sinR = 0;
+        // Every ancestor above the parent scales evenly, so the parent maps a local point v to
+        // position + R(rotation)(scale ⊙ v) and a child's pose can be written without walking up.
+        bool similar = false;
+    };
+    void reset()
     {
-        if (parent == &p) return;
-        parent = &p;
-        position = p.position();
-        rotation = p.rotation();
-        scale = p.lossyScale();
+        for (Pose& e : entries) e.parent = nullptr;
     }
+    const Pose& of(const Transform& p)
+    {
+        for (const Pose& e : entries)
+            if (e.parent == &p) return e;
+        Pose& e = entries[next];
+        next = (next + 1) % entries.size();
+        e.parent = &p;
+        e.position = p.position();
+        e.rotation = p.rotation();
+        e.scale = p.lossyScale();
+        e.cosR = std::cos(e.rotation * Mathf::Deg2Rad);
+        e.sinR = std::sin(e.rotation * Mathf::Deg2Rad);
+        e.similar = e.scale.x != 0 && e.scale.y != 0;
+        for (const Transform* a = p.parent(); a && e.similar; a = a->parent())
+            e.similar = a->localScale().x == a->localScale().y;
+        return e;
+    }
+
+private:
+    std::array<Pose, 8> entries{};
+    std::size_t next = 0;
 };
 }  // namespace
 
@@ -143,7 +167,10 @@ struct PhysicsWorld::State {
     std::unordered_map<PairKey, Pair*, PairHash> pairIndex;
     std::vector<std::unique_ptr<Pair>> pairs;  // in order of first touch, so hooks run in a stable order
     std::vector<ContactEvent> pendingExits;
-    std::vector<ContactPoint2D> points;  // points of the events being built (pair orientation)
+    std::vector<ContactEvent> events;    // being delivered; hooks only ever add to pendingExits
+    std::vector<ContactPoint2D> points;  // of `events`, in pair orientation
+    std::vector<Ref<Behaviour>> receivers;
+    Collision2D collision;
     std::uint32_t stepId = 0;
     b2Body* destroyingBody = nullptr;
     ParentCache cache;
@@ -449,10 +476,10 @@ PoseStamp PhysicsWorld::stampCached(const Transform& t)
     st.localPosition = t.localPosition();
     st.localRotation = t.localRotation();
     if (st.parent) {
-        s->cache.fill(*st.parent);
-        st.parentPosition = s->cache.position;
-        st.parentRotation = s->cache.rotation;
-        st.parentScale = s->cache.scale;
+        const auto& p = s->cache.of(*st.parent);
+        st.parentPosition = p.position;
+        st.parentRotation = p.rotation;
+        st.parentScale = p.scale;
     }
     st.valid = true;
     return st;
@@ -464,21 +491,35 @@ bool PhysicsWorld::movedCached(const Transform& t, const PoseStamp& st)
         t.localRotation() != st.localRotation)
         return true;
     if (!st.parent) return false;
-    s->cache.fill(*st.parent);
-    return !(s->cache.position == st.parentPosition) || s->cache.rotation != st.parentRotation ||
-           !(s->cache.scale == st.parentScale);
+    const auto& p = s->cache.of(*st.parent);
+    return !(p.position == st.parentPosition) || p.rotation != st.parentRotation || !(p.scale == st.parentScale);
 }
 
-void PhysicsWorld::SyncTransforms()
+void PhysicsWorld::SyncTransforms() { syncBodies(0); }
+
+void PhysicsWorld::syncBodies(float dt)
 {
     s->cache.reset();
+    const bool forStep = dt > 0;
     for (Rigidbody2D* rb : s->bodies) {
-        if (!rb->body) continue;
+        b2Body* b = rb->body;
+        if (!b) continue;
         Transform& t = rb->transform();
-        if (!movedCached(t, rb->stamp)) continue;
-        rb->teleport(t.position(), t.rotation() * Mathf::Deg2Rad);
-        if (t.childCount() > 0) s->cache.reset();
-        rb->stamp = stampCached(t);
+        if (movedCached(t, rb->stamp)) {
+            rb->teleport(t.position(), t.rotation() * Mathf::Deg2Rad);
+            rb->stamp = stampCached(t);
+        }
+        if (!forStep || (!rb->moving && !rb->movingRotation)) continue;
+        // MovePosition/MoveRotation: a velocity that arrives in one step, undone after it.
+        if (rb->moving) {
+            rb->savedVelocity = toVec2(b->GetLinearVelocity());
+            b->SetLinearVelocity(toB2((rb->moveTarget - toVec2(b->GetPosition())) / dt));
+        }
+        if (rb->movingRotation) {
+            rb->savedAngularVelocity = b->GetAngularVelocity();
+            b->SetAngularVelocity((rb->moveTargetRadians - b->GetAngle()) / dt);
+        }
+        b->SetAwake(true);
     }
     for (Collider2D* c : s->staticColliders) {
         if (!c->ownBody) continue;
@@ -492,7 +533,7 @@ void PhysicsWorld::SyncTransforms()
 
 // ---- the step ----
 
-void PhysicsWorld::prepareStep()
+void PhysicsWorld::prepareStep(float seconds)
 {
     // Layer changes refilter; scale changes rebuild the outline.
     std::vector<Collider2D*> rebuilds;
@@ -503,14 +544,20 @@ void PhysicsWorld::prepareStep()
             c->builtLayer = layer;
             for (b2Fixture* f : c->fixtures) f->Refilter();
         }
-        if (!(c->transform().lossyScale() == c->builtScale)) rebuilds.push_back(c);
+        const Transform& t = c->transform();
+        Vec2 scale = t.localScale();
+        if (t.parent()) {
+            const Vec2 ps = s->cache.of(*t.parent()).scale;
+            scale = {scale.x * ps.x, scale.y * ps.y};
+        }
+        if (!(scale == c->builtScale)) rebuilds.push_back(c);
     }
     for (Collider2D* c : rebuilds) {
         Ref<Collider2D> alive(c);
         if (alive) c->rebuild();
     }
 
-    SyncTransforms();
+    syncBodies(seconds);
 
     // Joints wired in code since the last step are built now, from the final poses.
     auto pending = std::move(s->dirtyJoints);
@@ -518,21 +565,6 @@ void PhysicsWorld::prepareStep()
     for (Joint2D* j : pending) {
         j->dirty = false;
         j->build();  // asks to be retried when it waits for a body
-    }
-
-    const float dt = Time::fixedDeltaTime();
-    for (Rigidbody2D* rb : s->bodies) {
-        if (!rb->body || (!rb->moving && !rb->movingRotation)) continue;
-        b2Body* b = rb->body;
-        if (rb->moving) {
-            rb->savedVelocity = toVec2(b->GetLinearVelocity());
-            b->SetLinearVelocity(toB2((rb->moveTarget - toVec2(b->GetPosition())) / dt));
-        }
-        if (rb->movingRotation) {
-            rb->savedAngularVelocity = b->GetAngularVelocity();
-            b->SetAngularVelocity((rb->moveTargetRadians - b->GetAngle()) / dt);
-        }
-        b->SetAwake(true);
     }
 }
 
@@ -548,7 +580,7 @@ void PhysicsWorld::Step(float seconds)
         }
     };
     runDeferred();
-    prepareStep();
+    prepareStep(seconds);
     ++s->stepId;
     const Project& project = Project::Get();
     s->world->Step(seconds, project.velocityIterations, project.positionIterations);
@@ -561,20 +593,30 @@ void PhysicsWorld::Step(float seconds)
 
 void PhysicsWorld::finishStep(float seconds)
 {
-    for (Rigidbody2D* rb : s->bodies) {
-        if (!rb->body) continue;
-        if (rb->moving) rb->body->SetLinearVelocity(toB2(rb->savedVelocity));
-        if (rb->movingRotation) rb->body->SetAngularVelocity(rb->savedAngularVelocity);
-        rb->moving = rb->movingRotation = false;
-    }
-
     s->cache.reset();
     for (Rigidbody2D* rb : s->bodies) {
         b2Body* b = rb->body;
-        if (!b || b->GetType() == b2_staticBody || !b->IsAwake() || !b->IsEnabled()) continue;
+        if (!b) continue;
+        if (rb->moving || rb->movingRotation) {
+            if (rb->moving) b->SetLinearVelocity(toB2(rb->savedVelocity));
+            if (rb->movingRotation) b->SetAngularVelocity(rb->savedAngularVelocity);
+            rb->moving = rb->movingRotation = false;
+        }
+        if (b->GetType() == b2_staticBody || !b->IsAwake() || !b->IsEnabled()) continue;
         Transform& t = rb->transform();
-        t.setPosition(toVec2(b->GetPosition()));
-        t.setRotation(b->GetAngle() * Mathf::Rad2Deg);
+        const Vec2 p = toVec2(b->GetPosition());
+        const float degrees = b->GetAngle() * Mathf::Rad2Deg;
+        if (!t.parent()) {
+            t.setLocalPosition(p);
+            t.setLocalRotation(degrees);
+        } else if (const auto& c = s->cache.of(*t.parent()); c.similar) {
+            const Vec2 d = p - c.position;
+            t.setLocalPosition({(d.x * c.cosR + d.y * c.sinR) / c.scale.x, (-d.x * c.sinR + d.y * c.cosR) / c.scale.y});
+            t.setLocalRotation(degrees - c.rotation);
+        } else {
+            t.setPosition(p);
+            t.setRotation(degrees);
+        }
         if (t.childCount() > 0) s->cache.reset();
         rb->stamp = stampCached(t);
     }
@@ -586,11 +628,10 @@ void PhysicsWorld::finishStep(float seconds)
     for (Joint2D* j : s->builtJoints) {
         if (!j->joint) continue;
         const bool forceLimited = std::isfinite(j->breakForceValue);
-        const auto* hinge = dynamic_cast<const HingeJoint2D*>(j);
-        const bool torqueLimited = hinge && std::isfinite(hinge->breakTorque());
+        const bool torqueLimited = std::isfinite(j->breakTorqueValue);
         if (!forceLimited && !torqueLimited) continue;
         const bool overForce = forceLimited && j->joint->GetReactionForce(invDt).Length() > j->breakForceValue;
-        const bool overTorque = torqueLimited && std::fabs(j->joint->GetReactionTorque(invDt)) > hinge->breakTorque();
+        const bool overTorque = torqueLimited && std::fabs(j->joint->GetReactionTorque(invDt)) > j->breakTorqueValue;
         if (overForce || overTorque) broken.push_back(j);
     }
     for (Joint2D* j : broken) {
@@ -616,24 +657,23 @@ void receiversOf(Collider2D& self, std::vector<Ref<Behaviour>>& out)
         collect(rb->gameObject());
 }
 
+// Scratch buffers are reused from event to event: hooks cannot start another delivery.
 void deliverSide(const ContactEvent& ev, const Ref<Collider2D>& selfRef, const Ref<Collider2D>& otherRef, bool selfIsA,
-                 const std::vector<ContactPoint2D>& points)
+                 const std::vector<ContactPoint2D>& points, std::vector<Ref<Behaviour>>& receivers, Collision2D& col)
 {
     Collider2D* self = selfRef.get();
     Collider2D* other = otherRef.get();
     if (!self || !other) return;
-    std::vector<Ref<Behaviour>> receivers;
     receiversOf(*self, receivers);
     if (receivers.empty()) return;
 
     const bool trigger = ev.kind == HookKind::TriggerEnter || ev.kind == HookKind::TriggerExit;
-    Collision2D col;
+    col.contacts.clear();
     Ref<Rigidbody2D> selfBody, otherBody;
     if (!trigger) {
         const float sign = selfIsA ? -1.0f : 1.0f;  // the pair's normal runs from a to b
         col.normal = ev.normal * sign;
         col.relativeVelocity = ev.relativeVelocity * (selfIsA ? 1.0f : -1.0f);
-        col.contacts.reserve(ev.pointCount);
         for (std::size_t i = 0; i < ev.pointCount; ++i) {
             ContactPoint2D p = points[ev.firstPoint + i];
             p.normal = p.normal * sign;
@@ -670,8 +710,9 @@ void deliverSide(const ContactEvent& ev, const Ref<Collider2D>& selfRef, const R
 void PhysicsWorld::deliverContacts()
 {
     // Exits first (they may date from before the step), then this step's enters and stays.
-    std::vector<ContactEvent> events = std::move(s->pendingExits);
-    s->pendingExits.clear();
+    std::vector<ContactEvent>& events = s->events;
+    events.clear();
+    events.swap(s->pendingExits);
     s->points.clear();
     for (auto& up : s->pairs) {
         Pair& p = *up;
@@ -724,12 +765,11 @@ void PhysicsWorld::deliverContacts()
     }
     std::erase_if(s->pairs, [](const std::unique_ptr<Pair>& p) { return !p->alive; });
 
-    const std::vector<ContactPoint2D> points = std::move(s->points);
-    s->points.clear();
     for (const ContactEvent& ev : events) {
-        deliverSide(ev, ev.a, ev.b, true, points);
-        deliverSide(ev, ev.b, ev.a, false, points);
+        deliverSide(ev, ev.a, ev.b, true, s->points, s->receivers, s->collision);
+        deliverSide(ev, ev.b, ev.a, false, s->points, s->receivers, s->collision);
     }
+    events.clear();
 }
 
 void PhysicsWorld::pointerSystem()

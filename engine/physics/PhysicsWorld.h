@@ -78,7 +78,9 @@ public:
 private:
     PhysicsWorld();
     void createWorld();
-    void prepareStep();
+    void prepareStep(float seconds);
+    // Pushes moved transforms into bodies; before a step of `dt` (> 0) also sets up MovePosition velocities.
+    void syncBodies(float dt);
     void finishStep(float seconds);
     void deliverContacts();
     void pointerSystem();
