@@ -146,6 +146,41 @@ void Collider2D::releaseOwnBody()
     w.destroyBody(b);
 }
 
+namespace {
+// One outline piece as Box2D takes it, in the body's frame.
+struct Piece {
+    b2Shape::Type type = b2Shape::e_circle;
+    b2CircleShape circle;
+    b2PolygonShape polygon;
+    b2EdgeShape edge;
+    float density = 0;
+    const b2Shape& shape() const
+    {
+        if (type == b2Shape::e_polygon) return polygon;
+        if (type == b2Shape::e_edge) return edge;
+        return circle;
+    }
+};
+
+// Overwrites the fixtures' shapes when the pieces match them one for one, so contacts carry on
+// through a resize (a sliding door) instead of ending and beginning again.
+bool reshapeInPlace(b2Body& owner, const std::vector<b2Fixture*>& fixtures, const std::vector<Piece>& pieces, bool trigger)
+{
+    if (fixtures.empty() || fixtures.size() != pieces.size()) return false;
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        if (fixtures[i]->GetType() != pieces[i].type || fixtures[i]->IsSensor() != trigger) return false;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        b2Shape* shape = fixtures[i]->GetShape();
+        if (pieces[i].type == b2Shape::e_polygon) *static_cast<b2PolygonShape*>(shape) = pieces[i].polygon;
+        else if (pieces[i].type == b2Shape::e_edge) *static_cast<b2EdgeShape*>(shape) = pieces[i].edge;
+        else *static_cast<b2CircleShape*>(shape) = pieces[i].circle;
+        fixtures[i]->SetDensity(pieces[i].density);
+    }
+    owner.SetTransform(owner.GetPosition(), owner.GetAngle());  // refits the broad-phase boxes
+    return true;
+}
+}  // namespace
+
 void Collider2D::rebuild()
 {
     PhysicsWorld& w = PhysicsWorld::Get();
@@ -156,22 +191,76 @@ void Collider2D::rebuild()
         });
         return;
     }
-    destroyFixtures();
     if (!isLive()) {
+        destroyFixtures();
         releaseOwnBody();
         return;
     }
 
+    const Vec2 scale = transform().lossyScale();
+    std::vector<ColliderShape> shapes;
+    std::string error;
+    const std::string typeName = ComponentRegistry::NameOf(*this);
+    auto report = [&](const std::string& what) {
+        Log::Error((typeName.empty() ? std::string("Collider2D") : typeName) + " on \"" + gameObject().name + "\": " + what);
+    };
+    const bool described = buildShapes(scale, shapes, error);
+
+    // Outline points are in the object's axes; the body's frame may be a parent's.
     Rigidbody2D* rb = findBody();
+    const Transform& frame = rb ? rb->transform() : transform();
+    const Vec2 objectPos = transform().position();
+    const float objectRot = transform().rotation();
+    const Vec2 framePos = frame.position();
+    const float frameRot = frame.rotation();
+    auto toFrame = [&](Vec2 p) { return toB2(rotate(objectPos + rotate(p, objectRot) - framePos, -frameRot)); };
+    std::vector<Piece> pieces;
+    bool droppedPiece = false;
+    for (const ColliderShape& sh : shapes) {
+        Piece piece;
+        piece.density = std::max(0.0f, densityValue * sh.densityScale);
+        if (sh.kind == ColliderShape::Kind::Circle) {
+            if (!(sh.radius > 0)) {
+                droppedPiece = true;
+                continue;
+            }
+            piece.circle.m_p = toFrame(sh.center);
+            piece.circle.m_radius = sh.radius;
+        } else if (sh.kind == ColliderShape::Kind::Polygon) {
+            std::vector<b2Vec2> pts;
+            for (Vec2 p : sh.points) pts.push_back(toFrame(p));
+            if (!convexPolygon(pts, piece.polygon)) {
+                droppedPiece = true;
+                continue;
+            }
+            piece.type = b2Shape::e_polygon;
+        } else {
+            if (sh.points.size() != 2) continue;
+            const b2Vec2 a = toFrame(sh.points[0]), b = toFrame(sh.points[1]);
+            if (b2DistanceSquared(a, b) < b2_linearSlop * b2_linearSlop) continue;
+            piece.edge.SetTwoSided(a, b);
+            piece.type = b2Shape::e_edge;
+            piece.density = 0;
+        }
+        pieces.push_back(piece);
+    }
+
+    builtScale = scale;
+    builtLayer = gameObject().layer();
+    b2Body* owner = body ? body->body : ownBody;
+    if (described && owner && rb == body && reshapeInPlace(*owner, fixtures, pieces, trigger)) {
+        if (rb) rb->refreshMass();
+        return;
+    }
+
+    destroyFixtures();
     b2Body* target = nullptr;
-    const Transform* frame = &transform();
     if (rb) {
         target = rb->ensureBody();
         if (!target) return;
         releaseOwnBody();
         body = rb;
         rb->colliders.push_back(this);
-        frame = &rb->transform();
     } else {
         if (!ownBody) {
             b2BodyDef def;
@@ -184,71 +273,22 @@ void Collider2D::rebuild()
         }
         target = ownBody;
     }
-
-    const Vec2 scale = transform().lossyScale();
-    builtScale = scale;
-    builtLayer = gameObject().layer();
     w.addCollider(this);  // watched for scale and layer changes even when the outline failed
-
-    std::vector<ColliderShape> shapes;
-    std::string error;
-    const std::string typeName = ComponentRegistry::NameOf(*this);
-    auto report = [&](const std::string& what) {
-        Log::Error((typeName.empty() ? std::string("Collider2D") : typeName) + " on \"" + gameObject().name + "\": " + what);
-    };
-    if (!buildShapes(scale, shapes, error)) {
+    if (!described) {
         report(error);
         if (rb) rb->refreshMass();
         return;
     }
-
-    // Outline points are in the object's axes; the body's frame may be a parent's.
-    const Vec2 objectPos = transform().position();
-    const float objectRot = transform().rotation();
-    const Vec2 framePos = frame->position();
-    const float frameRot = frame->rotation();
-    auto toFrame = [&](Vec2 p) { return toB2(rotate(objectPos + rotate(p, objectRot) - framePos, -frameRot)); };
 
     b2FixtureDef def;
     def.friction = materialValue.friction;
     def.restitution = materialValue.bounciness;
     def.isSensor = trigger;
     def.userData.pointer = reinterpret_cast<std::uintptr_t>(this);
-    bool droppedPiece = false;
-    for (const ColliderShape& sh : shapes) {
-        def.density = std::max(0.0f, densityValue * sh.densityScale);
-        b2Fixture* made = nullptr;
-        if (sh.kind == ColliderShape::Kind::Circle) {
-            if (!(sh.radius > 0)) {
-                droppedPiece = true;
-                continue;
-            }
-            b2CircleShape circle;
-            circle.m_p = toFrame(sh.center);
-            circle.m_radius = sh.radius;
-            def.shape = &circle;
-            made = target->CreateFixture(&def);
-        } else if (sh.kind == ColliderShape::Kind::Polygon) {
-            std::vector<b2Vec2> pts;
-            for (Vec2 p : sh.points) pts.push_back(toFrame(p));
-            b2PolygonShape poly;
-            if (!convexPolygon(pts, poly)) {
-                droppedPiece = true;
-                continue;
-            }
-            def.shape = &poly;
-            made = target->CreateFixture(&def);
-        } else {
-            if (sh.points.size() != 2) continue;
-            const b2Vec2 a = toFrame(sh.points[0]), b = toFrame(sh.points[1]);
-            if (b2DistanceSquared(a, b) < b2_linearSlop * b2_linearSlop) continue;
-            b2EdgeShape edge;
-            edge.SetTwoSided(a, b);
-            def.shape = &edge;
-            def.density = 0;
-            made = target->CreateFixture(&def);
-        }
-        if (made) fixtures.push_back(made);
+    for (const Piece& piece : pieces) {
+        def.shape = &piece.shape();
+        def.density = piece.density;
+        if (b2Fixture* made = target->CreateFixture(&def)) fixtures.push_back(made);
     }
     if (fixtures.empty()) report(droppedPiece ? "the outline is too small to simulate" : "the outline is empty");
     if (rb) rb->refreshMass();

@@ -145,6 +145,24 @@ TEST_F(ContactTest, aDestroyedOrDeactivatedBodyLeavesTheWorldAndTellsWhoItTouche
     }
 }
 
+TEST_F(ContactTest, aColliderResizedUnderABodyKeepsTheContact)
+{
+    auto* floor = ground();
+    auto* box = crate({0, 1.0f});
+    auto* probe = box->AddComponent<ContactProbe>();
+    frames(10);
+    auto* floorBox = floor->GetComponent<BoxCollider2D>();
+    for (int i = 1; i <= 30; ++i) {  // a floor top rising 2 cm a step, like a sliding door
+        floorBox->setSize({20, 1 + 0.02f * static_cast<float>(i)});
+        floorBox->setOffset({0, 0.01f * static_cast<float>(i)});
+        frames(1);
+    }
+    frames(10);
+    EXPECT_EQ(probe->enters.size(), 1u);
+    EXPECT_TRUE(probe->exits.empty());
+    EXPECT_NEAR(box->transform().position().y, 1.6f, 0.03f) << "carried up";
+}
+
 TEST_F(ContactTest, ignoredPairsPassThroughEachOther)
 {
     for (bool ignore : {false, true}) {
