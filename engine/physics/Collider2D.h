@@ -33,7 +33,8 @@ struct ColliderShape {
 // nearest Rigidbody2D on its object or a parent; without one it is a static body of its own.
 // A trigger senses overlaps (OnTriggerEnter2D/Exit2D) instead of colliding. Disabling it removes
 // it from the simulation. Transform scale applies to the outline when it is built; a change of
-// the object's scale rebuilds it at the next step.
+// the object's scale rebuilds it at the next step. A collider on a child of its body's object
+// keeps the place it had on the body when built (call a setter to move it).
 class Collider2D : public Behaviour {
 public:
     Collider2D();

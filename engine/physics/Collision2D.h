@@ -21,6 +21,9 @@ struct ContactPoint2D {
 // follow the usual 2D engine convention: `collider`, `rigidbody` and `gameObject` are the other
 // side; `otherCollider` and `otherRigidbody` are the receiver's own side. Pointers are valid
 // for the length of the hook only.
+// Hooks reach every Behaviour on the collider's object and on its body's object (switched off
+// ones too, as they may switch themselves back on), after the step. A collider destroyed since
+// is no longer reported, its exit included; a deactivated one still is, to the other side.
 struct Collision2D {
     Collider2D* collider = nullptr;
     Collider2D* otherCollider = nullptr;
