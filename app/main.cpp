@@ -26,6 +26,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UIRegistration.h"
 #include "game/GameComponents.h"
+#include "game/rope/RopeStroke.h"
 
 #ifndef PLIMZO_VERSION
 #define PLIMZO_VERSION "0.0.0"
@@ -240,6 +241,12 @@ int main(int argc, char** argv)
         GameObject* go = EventSystem::FindByName(name);
         if (!go) return std::nullopt;
         return EventSystem::ScreenCenterOf(*go);
+    };
+    hooks.strokeAcross = [](const std::string& name) -> std::optional<std::pair<Vec2, Vec2>> {
+        auto stroke = StrokeAcrossRope(name);
+        Camera* cam = Camera::main();
+        if (!stroke || !cam) return std::nullopt;
+        return std::make_pair(cam->WorldToScreenPoint(stroke->first), cam->WorldToScreenPoint(stroke->second));
     };
     hooks.screenshot = [&](const std::string& path) {
         pendingShot = path;

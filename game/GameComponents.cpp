@@ -13,6 +13,13 @@
 #include "game/rope/RopeJoint.h"
 #include "game/core/EffectPool.h"
 #include "game/targets/RopeTarget.h"
+#include "game/core/AnimPool.h"
+#include "game/targets/Balloon.h"
+#include "game/targets/Hazards.h"
+#include "game/targets/Human.h"
+#include "game/targets/JellyEffect.h"
+#include "game/targets/Obstacle.h"
+#include "game/targets/RopeCatch.h"
 #include "game/audio/SoundManager.h"
 #include "game/ui/results/LoseUI.h"
 #include "game/ui/results/VictoryUI.h"
@@ -34,6 +41,15 @@ void RegisterGameComponents()
     ComponentRegistry::Add<RopeJoint>("RopeJoint");
     ComponentRegistry::Add<RopeTarget>("RopeTarget");
     ComponentRegistry::Add<EffectPool>("EffectPool");
+    ComponentRegistry::Add<AnimPool>("AnimPool");
+    ComponentRegistry::Add<Human>("Human");
+    ComponentRegistry::Add<JellyEffect>("JellyEffect");
+    ComponentRegistry::Add<Obstacle>("Obstacle");
+    ComponentRegistry::Add<RopeCatch>("RopeCatch");
+    ComponentRegistry::Add<Balloon>("Balloon");
+    ComponentRegistry::Add<Spike>("Spike");
+    ComponentRegistry::Add<TrapTrigger>("TrapTrigger");
+    ComponentRegistry::Add<ScrollDoor>("ScrollDoor");
     ComponentRegistry::Add<Cutter>("Cutter");
     ComponentRegistry::Add<HintRope>("HintRope");
     ComponentRegistry::Add<VictoryUI>("VictoryUI");

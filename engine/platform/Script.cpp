@@ -8,7 +8,7 @@
 using nlohmann::json;
 
 namespace {
-const char* const commands[] = {"press", "move", "release", "swipe", "tap", "wait", "screenshot", "quit"};
+const char* const commands[] = {"press", "move", "release", "swipe", "swipe_across", "tap", "wait", "screenshot", "quit"};
 }
 
 std::optional<ScriptRunner::Line> ScriptRunner::parseLine(const json& j, int number, std::string* error)
@@ -40,7 +40,8 @@ std::optional<ScriptRunner::Line> ScriptRunner::parseLine(const json& j, int num
             ++found;
             line.command = c;
         }
-    if (found != 1) return bad("expected exactly one command (press, move, release, swipe, tap, wait, screenshot, quit)");
+    if (found != 1)
+        return bad("expected exactly one command (press, move, release, swipe, swipe_across, tap, wait, screenshot, quit)");
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& k = it.key();
         if (k != line.command && k != "frame" && k != "time" && k != "after" && k != "after_frames")
@@ -68,7 +69,7 @@ std::optional<ScriptRunner::Line> ScriptRunner::parseLine(const json& j, int num
         } else {
             line.frames = 8;
         }
-    } else if (line.command == "tap" || line.command == "screenshot") {
+    } else if (line.command == "tap" || line.command == "screenshot" || line.command == "swipe_across") {
         if (!v.is_string() || v.get<std::string>().empty()) return bad(line.command + " needs a non-empty string");
         line.text = v.get<std::string>();
     } else if (line.command == "wait") {
@@ -144,6 +145,11 @@ void ScriptRunner::run(const Line& line)
         if (!a || !b) return fail("no camera to place a world point");
         swipe = Swipe{*a, *b, line.frames, 0};
         Input::FeedPointer(*a, true);
+    } else if (c == "swipe_across") {
+        auto stroke = hooks.strokeAcross ? hooks.strokeAcross(line.text) : std::nullopt;
+        if (!stroke) return fail("nothing named \"" + line.text + "\" to swipe across");
+        swipe = Swipe{stroke->first, stroke->second, 6, 0};
+        Input::FeedPointer(stroke->first, true);
     } else if (c == "tap") {
         auto p = hooks.locateObject ? hooks.locateObject(line.text) : std::nullopt;
         if (!p) return fail("no active object named \"" + line.text + "\" to tap");
@@ -214,7 +220,7 @@ void ScriptRunner::Step(std::int64_t frame, double realTime)
         // so the engine sees each press and release.
         // A screenshot shows the end of this frame, before any later line acts.
         if (line.command == "press" || line.command == "release" || line.command == "tap" || line.command == "swipe" ||
-            line.command == "screenshot" || line.command == "quit")
+            line.command == "swipe_across" || line.command == "screenshot" || line.command == "quit")
             return;
     }
 }

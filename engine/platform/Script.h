@@ -13,6 +13,7 @@
 //   {"after": 0.5, "swipe": {"from": {"world": [-2, 3]}, "to": {"world": [2, 3]}, "frames": 8}}
 //   {"press": {"screen": [540, 900]}}  {"move": {...}}  {"release": {...}}
 //   {"wait": "level_start"}  or  {"wait": {"event": "victory", "timeout": 20}}
+//   {"swipe_across": "Rope r1"}  (a short stroke across the named object, found at run time)
 //   {"screenshot": "shot.png"}  {"quit": 0}
 // Timing: "frame" (absolute frame), "time" (absolute seconds of real time), "after" (seconds after the
 // previous line ran), "after_frames"; without one a line runs right after the previous one.
@@ -21,6 +22,8 @@ public:
     struct Hooks {
         std::function<std::optional<Vec2>(Vec2 world)> worldToScreen;
         std::function<std::optional<Vec2>(const std::string& objectName)> locateObject;
+        // A stroke (screen points) that crosses the named object and nothing like it.
+        std::function<std::optional<std::pair<Vec2, Vec2>>(const std::string& objectName)> strokeAcross;
         std::function<bool(const std::string& path)> screenshot;
         std::function<void(int exitCode)> quit;
         std::function<void(const std::string& message)> fail;  // runtime failure (exit code 1)

@@ -6,6 +6,8 @@
 #include "engine/render/Camera.h"
 #include "game/audio/SoundManager.h"
 #include "game/core/GameSetting.h"
+#include "engine/render/SkeletonAnimation.h"
+#include "game/core/AnimPool.h"
 #include "game/core/EffectPool.h"
 #include "game/flow/ChangeSceneEffect.h"
 #include "game/flow/GameManager.h"
@@ -29,9 +31,24 @@ void GamePlay::Serialize(Fields& f)
     f("groundHitPool", groundHitPool);
     f("cutEffectPool", cutEffectPool);
     f("balloonPopPool", balloonPopPool);
+    f("hitPool", hitPool);
+    f.objects("skinDatas", skinDatas);
     f("levelPrefabs", levelPrefabs);
     f("victoryUI", victoryUI);
     f("loseUI", loseUI);
+}
+
+void SkinSetData::Serialize(Fields& f) { f("skinDAs", skinDAs); }
+
+const std::vector<std::shared_ptr<const SkeletonData>>& GamePlay::GetSkinSet(int skinSetId) const
+{
+    static const std::vector<std::shared_ptr<const SkeletonData>> none;
+    if (skinDatas.empty()) return none;
+    if (skinSetId < 0 || skinSetId >= static_cast<int>(skinDatas.size())) {
+        Log::Error("no skin set " + std::to_string(skinSetId) + "; dressing in the default set");
+        skinSetId = 0;
+    }
+    return skinDatas[static_cast<std::size_t>(skinSetId)].skinDAs;
 }
 
 UserData& GamePlay::userData() const { return GameManager::instance()->userData(); }

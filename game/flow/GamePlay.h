@@ -14,6 +14,14 @@ class VictoryUI;
 class LoseUI;
 class UserData;
 class EffectPool;
+class AnimPool;
+class SkeletonData;
+
+// The two rigs of one skin set: index 0 dresses the bad side, index 1 the good side.
+struct SkinSetData {
+    std::vector<std::shared_ptr<const SkeletonData>> skinDAs;
+    void Serialize(Fields& f);
+};
 
 // The controller of the game scene: home and game screens, level starts behind the fade,
 // victory and loss, and the shared settings and pools other parts reach through it.
@@ -30,6 +38,8 @@ public:
     Ref<EffectPool> groundHitPool;
     Ref<EffectPool> cutEffectPool;
     Ref<EffectPool> balloonPopPool;
+    Ref<AnimPool> hitPool;
+    std::vector<SkinSetData> skinDatas;
     std::vector<TemplateRef> levelPrefabs;
     Ref<VictoryUI> victoryUI;
     Ref<LoseUI> loseUI;
@@ -59,6 +69,8 @@ public:
     void Victory();
     void Lose();
     void IgnoreOffer(bool value) { ignoreOffer = value; }
+    // The rigs of a skin set; an id out of range gives the default set.
+    const std::vector<std::shared_ptr<const SkeletonData>>& GetSkinSet(int skinSetId) const;
     // Starts a level through the fade (also used by replay paths of the result screens).
     void play(int id);
 

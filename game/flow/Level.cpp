@@ -4,6 +4,7 @@
 
 #include "engine/core/Fields.h"
 #include "engine/routine/Time.h"
+#include "game/flow/GameManager.h"
 #include "game/flow/GamePlay.h"
 #include "game/rope/HintRope.h"
 #include "game/rope/Rope.h"
@@ -15,6 +16,12 @@ void Level::Awake()
 {
     for (Rope* r : gameObject().GetComponentsInChildren<Rope>()) ropes.push_back(r);
     for (Human* h : gameObject().GetComponentsInChildren<Human>()) humans.push_back(h);
+    if (GamePlay* game = GamePlay::instance(); game && GameManager::instance()) {
+        const auto& skin = game->GetSkinSet(GameManager::instance()->userData().currentSkinSetId);
+        for (auto& h : humans) h->SetLevel(this, skin);
+    } else {
+        for (auto& h : humans) h->SetLevel(this, {});
+    }
     for (auto& r : ropes) r->SetLevel(this);
 }
 
@@ -24,6 +31,11 @@ void Level::Update()
     if (!game || !game->isPlaying()) return;
     if (Time::time() <= scanTime) return;
     scanTime = Time::time() + 0.2f;
+    for (std::size_t i = 0; i < humans.size(); ++i) {
+        Human* h = humans[i].get();
+        if (!h || h->goodSide || h->attacking() || h->isDed() || !h->isFree() || !h->isGrounded()) continue;
+        if (Human* other = FindOtherSidePeople(*h)) h->Attack(other);
+    }
 }
 
 void Level::AddRope(Rope* rope) { ropes.push_back(rope); }

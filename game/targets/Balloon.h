@@ -1,5 +1,17 @@
 #pragma once
-#include "game/targets/RopeTarget.h"
+#include "game/targets/RopeCatch.h"
 
-// A balloon that lifts what it is tied to.
-class Balloon : public RopeTarget {};
+// A catcher that, once it holds a person, floats up and lifts them; it pops when tapped or when
+// it touches a trap (unless the trap is tagged "Limitter"), cutting its rope.
+class Balloon : public RopeCatch {
+public:
+    bool explosed = false;
+
+    void GetPocked(Collider2D& col) override;
+    void OnMouseDown() override;
+    void Pop();
+
+protected:
+    void startUp() override;
+    void catchPeople() override;
+};

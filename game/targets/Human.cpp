@@ -1,9 +1,200 @@
 #include "game/targets/Human.h"
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Fields.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/platform/EventLog.h"
+#include "engine/render/SkeletonAnimation.h"
+#include "engine/routine/Time.h"
+#include "game/audio/SoundManager.h"
+#include "game/core/AnimPool.h"
+#include "game/core/GameSetting.h"
+#include "game/flow/GamePlay.h"
+#include "game/flow/Level.h"
+#include "game/rope/Rope.h"
+#include "game/targets/JellyEffect.h"
+#include "game/targets/Obstacle.h"
 
 void Human::Serialize(Fields& f)
 {
     RopeTarget::Serialize(f);
+    f("startFree", startFree);
     f("goodSide", goodSide);
+    f("skeleton", skeleton);
+    f("jellyEffect", jellyEffect);
+}
+
+Level* Human::level() const { return owner.get(); }
+
+void Human::SetLevel(Level* l, const std::vector<std::shared_ptr<const SkeletonData>>& skeletonDAs)
+{
+    owner = l;
+    const std::size_t side = goodSide ? 1 : 0;
+    if (skeleton && side < skeletonDAs.size() && skeletonDAs[side]) skeleton->setSkeletonData(skeletonDAs[side]);
+}
+
+void Human::play(const char* animation, bool loop)
+{
+    if (skeleton) skeleton->SetAnimation(0, animation, loop);
+}
+
+void Human::checkEnd()
+{
+    if (Level* l = owner.get()) l->CheckEndGame();
+}
+
+void Human::Start()
+{
+    // A low centre of mass helps the balance torque keep the person upright.
+    if (Rigidbody2D* body = rb()) body->setCenterOfMass({0, -0.25f});
+    Hang();
+    if (startFree) Free();
+}
+
+void Human::FixedUpdate()
+{
+    Rigidbody2D* body = rb();
+    if (!body) return;
+    angleVel = -body->rotation();
+    body->AddTorque(angleVel * balaceForce * Time::fixedDeltaTime());
+}
+
+void Human::Hang()
+{
+    groundedFlag = false;
+    balaceForce = 5;
+}
+
+void Human::Free()
+{
+    const bool wasGrounded = groundedFlag;
+    freeFlag = true;
+    if (wasGrounded) {
+        play("idle");
+        checkEnd();
+    } else {
+        balaceForce = 20;
+        play("fall");
+    }
+}
+
+void Human::Grounded(bool value)
+{
+    const bool wasFree = freeFlag;
+    groundedFlag = value;
+    balaceForce = 30;
+    if (!wasFree) return;
+    if (Rigidbody2D* body = rb()) {
+        body->setRotation(0);
+        body->setVelocity({0, 0});
+        body->setAngularVelocity(0);
+    }
+    const Ref<Human> self(this);
+    checkEnd();
+    if (self && !isAttacking) play("idle");
+}
+
+void Human::Nhun(float force)
+{
+    if (JellyEffect* jelly = jellyEffect.get()) jelly->AddForce(force);
+}
+
+void Human::Ungrounded()
+{
+    GamePlay* game = GamePlay::instance();
+    Rigidbody2D* body = rb();
+    if (!game || !game->gameSetting || !body) return;
+    if (!Physics2D::Raycast(body->position(), {0, -1}, 1.2f, game->gameSetting->groundLM)) Grounded(false);
+}
+
+void Human::stopWalkSound()
+{
+    if (AudioSource* as = walkAS.get()) as->Stop();
+    walkAS.reset();
+}
+
+void Human::GetPocked(Collider2D& col)
+{
+    if (dead && !gameObject().activeSelf()) return;
+    const char* cause = col.gameObject().GetComponent<Obstacle>() ? "obstacle" : "trap";
+    const Ref<Human> self(this);
+    // Every rope goes, in list order, each cut at this person's end.
+    while (self && !connectedRopes.empty()) {
+        Rope* r = connectedRopes.front().get();
+        if (!r || r->cutted()) {
+            connectedRopes.erase(connectedRopes.begin());
+            continue;
+        }
+        r->Cut(this);
+    }
+    if (!self) return;
+    dead = true;
+    EventLog::Emit("death", {{"person", gameObject().name}, {"cause", cause}});
+    gameObject().SetActive(false);
+    stopWalkSound();
+    GamePlay* game = GamePlay::instance();
+    if (SoundManager* sound = SoundManager::instance(); sound && game && game->gameSetting)
+        sound->PlayRndSfx(game->gameSetting->hits);
+    if (game && game->hitPool) {
+        if (SkeletonAnimation* hit = game->hitPool->GetEntity()) {
+            hit->transform().setPosition(transform().position());
+            hit->gameObject().SetActive(true);
+            hit->SetAnimation(0, "animation", false);
+        }
+    }
+    checkEnd();
+}
+
+void Human::Attack(Human* otherSide)
+{
+    if (!otherSide) return;
+    isAttacking = true;
+    play("run");
+    EventLog::Emit("attack", {{"attacker", gameObject().name}, {"target", otherSide->gameObject().name}});
+    StartRoutine(attack(otherSide));
+}
+
+Routine Human::attack(Ref<Human> target)
+{
+    GamePlay* game = GamePlay::instance();
+    if (SoundManager* sound = SoundManager::instance(); sound && game && game->gameSetting) {
+        walkAS = sound->PlayRndSfx(game->gameSetting->walks);
+        if (AudioSource* as = walkAS.get()) as->setLoop(true);
+    }
+    if (!target) co_return;
+    const float dir = target->transform().position().x >= transform().position().x ? 1.0f : -1.0f;
+    transform().setLocalScale({-dir, 1});
+    float dist = Vec2::Distance(transform().position(), target->transform().position());
+    float v = 3;
+    while (dist > 0.5f && v > 0) {
+        game = GamePlay::instance();
+        Rigidbody2D* body = rb();
+        if (!body || !game || !game->gameSetting) co_return;
+        if (Physics2D::BoxCast(body->position(), {0.8f, 1.2f}, 0, {dir, 0}, 0.2f, game->gameSetting->rayBlockLM)) {
+            v = 0;
+            body->setVelocity({0, 0});
+            dead = true;
+            EventLog::Emit("death", {{"person", gameObject().name}, {"cause", "blocked"}});
+            play("idle");
+            const Ref<Human> self(this);
+            checkEnd();
+            if (!self) co_return;
+            stopWalkSound();
+            if (SoundManager* sound = SoundManager::instance()) sound->PlaySfx(game->gameSetting->stuck, 0, 0.8f, false);
+            co_return;
+        }
+        body->setVelocity({dir * v, body->velocity().y});
+        if (!target) co_return;
+        dist = Vec2::Distance(transform().position(), target->transform().position());
+        co_await NextFrame{};
+        if (!target) co_return;
+    }
+    stopWalkSound();
+    if (Rigidbody2D* body = rb()) body->setVelocity({0, 0});
+    isAttacking = false;
+    if (Human* t = target.get()) t->Defense();
+    if (GamePlay* g = GamePlay::instance()) g->Fight(transform().position() + Vec2{0, 0.5f});
+    for (float timer = 0.5f; timer > 0; co_await NextFrame{}) timer -= Time::deltaTime();
+    if (GamePlay* g = GamePlay::instance()) g->Lose();
 }

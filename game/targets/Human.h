@@ -1,15 +1,56 @@
 #pragma once
+#include <memory>
+#include <vector>
+
 #include "game/targets/RopeTarget.h"
 
-// A person of the good or the bad side.
+class AudioSource;
+class JellyEffect;
+class Level;
+class SkeletonAnimation;
+class SkeletonData;
+
+// A person of the good or the bad side: balances upright, lands, dies on traps and falling
+// weights, and on the bad side walks to the nearest good person to start the fight that loses.
 class Human : public RopeTarget {
 public:
+    bool startFree = false;
     bool goodSide = true;
+    Ref<SkeletonAnimation> skeleton;
+    Ref<JellyEffect> jellyEffect;
+    float angleVel = 0;
+    float balaceForce = 0;
+    bool defense = false;
+
     void Serialize(Fields& f) override;
+    void Start() override;
+    void FixedUpdate() override;
+
     bool isDed() const { return dead; }
     bool attacking() const { return isAttacking; }
+    Level* level() const;
+
+    void SetLevel(Level* level, const std::vector<std::shared_ptr<const SkeletonData>>& skeletonDAs);
+    void Attack(Human* otherSide);
+    void Defense() { defense = true; }
+
+    void Hang() override;
+    void Free() override;
+    void Grounded(bool value) override;
+    void GetPocked(Collider2D& col) override;
 
 protected:
+    void Nhun(float force) override;
+    void Ungrounded() override;
+
+private:
+    Routine attack(Ref<Human> target);
+    void play(const char* animation, bool loop = true);
+    void stopWalkSound();
+    void checkEnd();
+
+    Ref<Level> owner;
+    Ref<AudioSource> walkAS;
     bool dead = false;
     bool isAttacking = false;
 };

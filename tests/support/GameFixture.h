@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "engine/render/RenderRegistration.h"
 #include "engine/ui/UIRegistration.h"
 #include "game/GameComponents.h"
+#include "game/flow/GamePlay.h"
+#include "engine/render/SkeletonAnimation.h"
 #include "engine/audio/Audio.h"
 #include "tests/support/TempDir.h"
 
@@ -33,6 +36,7 @@ protected:
         Engine::Get().Reset();
         Engine::Get().setFixedStepsPerFrameLocked(true);
         Assets::SetRoot(std::string(PLIMZO_SOURCE_DIR) + "/assets");
+        Assets::SetGeneratedRoot(std::filesystem::path(PLIMZO_BINARY).parent_path().string() + "/generated");
         std::string error;
         ASSERT_TRUE(Project::Get().Load(Assets::Path("project.json"), &error)) << error;
         Files::SetDataDir(dir.path());
@@ -41,6 +45,7 @@ protected:
         RegisterUIComponents();
         RegisterPhysicsComponents();
         RegisterAudioComponents();
+        RegisterSkeletonComponents();
         RegisterGameComponents();
         Camera::setScreenSize({1080, 1920});
         Physics2D::Install();
@@ -59,6 +64,19 @@ protected:
     static GameObject* make(const nlohmann::json& doc, const std::string& name = "test.json")
     {
         return Template::FromJson(doc, name)->Instantiate();
+    }
+    // A game manager and a game scene controller with the real settings asset, playing `level`.
+    GameObject* startGame(const nlohmann::json& level)
+    {
+        make({{"name", "GameManager"}, {"components", {{{"type", "GameManager"}}}}}, "manager.json");
+        GameObject* gp = make({{"name", "GamePlay"},
+                               {"components", {{{"type", "GamePlay"}, {"gameSetting", "settings/game_setting.json"},
+                                                {"ropePrefab", "templates/rope.json"}}}}},
+                              "gameplay.json");
+        auto* game = gp->GetComponent<GamePlay>();
+        game->levelPrefabs.push_back(Template::FromJson(level, "level.json"));
+        game->play(0);
+        return game->playingLevel() ? &game->playingLevel()->gameObject() : nullptr;
     }
     std::vector<nlohmann::json> named(const std::string& event) const
     {

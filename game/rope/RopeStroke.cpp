@@ -1,0 +1,78 @@
+#include "game/rope/RopeStroke.h"
+
+#include <cmath>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/EventSystem.h"
+#include "game/core/GameSetting.h"
+#include "game/flow/GamePlay.h"
+#include "game/rope/Rope.h"
+
+namespace {
+Rope* findRope(const std::string& name)
+{
+    Rope* found = nullptr;
+    detail::forEachObject(Engine::Get().loadedScenes(), [&](GameObject& go) {
+        if (go.name != name || go.isDestroying()) return true;
+        if (Rope* r = go.GetComponent<Rope>(); r && !r->cutted()) {
+            found = r;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+bool onlyCrosses(const Rope& rope, Vec2 a, Vec2 b, int ropeMask)
+{
+    const auto hits = Physics2D::LinecastAll(a, b, ropeMask);
+    if (hits.empty()) return false;
+    for (const auto& h : hits) {
+        Collider2D* c = h.collider.get();
+        const RopeJoint* seg = c ? c->gameObject().GetComponent<RopeJoint>() : nullptr;
+        if (!seg || seg->rope() != &rope) return false;
+    }
+    return true;
+}
+
+bool startsOverUi(Vec2 world)
+{
+    Camera* cam = Camera::main();
+    return cam && EventSystem::RaycastTopmost(cam->WorldToScreenPoint(world)) != nullptr;
+}
+}  // namespace
+
+std::optional<std::pair<Vec2, Vec2>> StrokeAcrossRope(const std::string& ropeName)
+{
+    Rope* rope = findRope(ropeName);
+    GamePlay* game = GamePlay::instance();
+    if (!rope || !game || !game->gameSetting) return std::nullopt;
+    std::vector<Vec2> points;
+    for (auto& j : rope->ropeJoints())
+        if (RopeJoint* seg = j.get()) points.push_back(seg->transform().position());
+    if (points.size() < 1) return std::nullopt;
+    const int n = static_cast<int>(points.size());
+    std::optional<std::pair<Vec2, Vec2>> fallback;
+    for (int k = 0; k < n; ++k) {
+        // Middle first, then alternately toward the ends.
+        const int i = n / 2 + ((k % 2) ? (k + 1) / 2 : -(k / 2));
+        if (i < 0 || i >= n) continue;
+        const Vec2 along = n > 1 ? (points[static_cast<std::size_t>(std::min(i + 1, n - 1))] -
+                                    points[static_cast<std::size_t>(std::max(i - 1, 0))])
+                                       .normalized()
+                                 : Vec2{0, 1};
+        const Vec2 across{-along.y, along.x};
+        for (float half : {0.45f, 0.3f, 0.7f}) {
+            const Vec2 a = points[static_cast<std::size_t>(i)] - across * half;
+            const Vec2 b = points[static_cast<std::size_t>(i)] + across * half;
+            if (startsOverUi(a)) continue;
+            if (!fallback) fallback = std::make_pair(a, b);
+            if (onlyCrosses(*rope, a, b, game->gameSetting->ropeLM)) return std::make_pair(a, b);
+        }
+    }
+    return fallback;
+}

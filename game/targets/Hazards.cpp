@@ -1,0 +1,81 @@
+#include "game/targets/Hazards.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Fields.h"
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/Joint2D.h"
+#include "engine/platform/EventLog.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/routine/Time.h"
+
+void TrapTrigger::Serialize(Fields& f)
+{
+    f("joints", joints);
+    f("activateObjects", activateObjects);
+    f("deactivateObjects", deactivateObjects);
+}
+
+void TrapTrigger::OnTriggerEnter2D(Collider2D&)
+{
+    if (triggered) return;
+    triggered = true;
+    for (auto& j : joints)
+        if (Joint2D* joint = j.get()) Destroy(joint);
+    EventLog::Emit("trap_triggered", {{"trap", gameObject().name}});
+    if (onTriggeredEvt) {
+        onTriggeredEvt();
+        return;
+    }
+    for (auto& o : activateObjects)
+        if (o) o->SetActive(true);
+    for (auto& o : deactivateObjects)
+        if (o) o->SetActive(false);
+}
+
+void ScrollDoor::Serialize(Fields& f)
+{
+    f("scrollOut", scrollOut);
+    f("from", from);
+    f("to", to);
+    f("scrollSpr", scrollSpr);
+    f("box", box);
+    f("switcher", switcher);
+    f("switcherOnSpr", switcherOnSpr);
+}
+
+void ScrollDoor::Start()
+{
+    size.x = scrollSpr ? scrollSpr->size.x : 0.4f;
+    size.y = scrollOut ? from : to;
+    target = scrollOut ? to : from;
+    applySize();
+}
+
+void ScrollDoor::applySize()
+{
+    // The door grows upward from its origin.
+    if (SpriteRenderer* spr = scrollSpr.get()) {
+        spr->size = size;
+        spr->pivot = {0.5f, 0};
+    }
+    if (BoxCollider2D* b = box.get()) {
+        b->setSize({size.x, std::max(size.y, 0.001f)});
+        b->setOffset({0, size.y * 0.5f});
+        b->setEnabled(size.y > 0.001f);
+    }
+}
+
+void ScrollDoor::OnTriggerEnter2D(Collider2D&)
+{
+    if (triggered) return;
+    triggered = true;
+    if (switcher && switcherOnSpr) switcher->sprite = switcherOnSpr;
+    EventLog::Emit("door", {{"door", gameObject().name}});
+}
+
+void ScrollDoor::FixedUpdate()
+{
+    if (!triggered || size.y == target) return;
+    size.y = Mathf::MoveTowards(size.y, target, 8 * Time::fixedDeltaTime());
+    applySize();
+}

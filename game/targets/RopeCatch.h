@@ -1,0 +1,27 @@
+#pragma once
+#include "game/targets/RopeTarget.h"
+
+// Watches a circle around itself and ties the first person who enters it with a new rope.
+class RopeCatch : public RopeTarget {
+public:
+    float checkRadius = 1.5f;
+    float ropeLength = 2.5f;
+    Ref<Transform> centerScan;
+    Ref<GameObject> circle;
+
+    void Serialize(Fields& f) override;
+    void Start() override;
+    void Update() override;
+
+    Rope* rope() const;
+    bool isCatched() const { return catched; }
+
+protected:
+    virtual void startUp();
+    virtual void catchPeople();
+
+    bool catched = false;
+    int humanLM = 0;
+    Ref<Collider2D> humanCol;
+    Ref<Rope> madeRope;
+};

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "game/flow/Level.h"
+#include "game/rope/Rope.h"
+#include "game/targets/Balloon.h"
+#include "game/targets/Hazards.h"
+#include "game/targets/Human.h"
+#include "game/targets/JellyEffect.h"
+#include "game/targets/Obstacle.h"
+#include "game/targets/RopeCatch.h"
+#include "tests/support/GameFixture.h"
+
+using nlohmann::json;
+
+namespace {
+json node(const std::string& tpl, const std::string& id, float x, float y, json set = json::object())
+{
+    json n = {{"template", "templates/" + tpl + ".json"}, {"id", id}, {"name", id}, {"position", {x, y}}};
+    if (!set.empty()) n["set"] = set;
+    return n;
+}
+json person(const std::string& id, float x, float y, bool good, bool startFree = false)
+{
+    return node("human", id, x, y, {{"Human", {{"goodSide", good}, {"startFree", startFree}}}});
+}
+json rope(const std::string& id, const std::string& head, const std::string& tail)
+{
+    return {{"template", "templates/rope.json"}, {"id", id}, {"name", id},
+            {"set", {{"Rope", {{"head", "#" + head}, {"tail", "#" + tail}}}}}};
+}
+json levelDoc(json children, json cuts)
+{
+    children.push_back({{"template", "templates/ground.json"}, {"position", {0, -9.8}}});
+    return {{"name", "Level"}, {"components", {{{"type", "Level"}, {"tutorialCuts", cuts}}}}, {"children", children}};
+}
+
+class TargetsTest : public GameFixture {
+protected:
+    template <class T>
+    T* find(const std::string& name)
+    {
+        for (T* t : level->GetComponentsInChildren<T>(true))
+            if (t->gameObject().name == name) return t;
+        return nullptr;
+    }
+    void begin(const json& doc)
+    {
+        level = startGame(doc);
+        ASSERT_TRUE(level);
+        frames(2);
+    }
+    GameObject* level = nullptr;
+};
+
+TEST(JellyEffectTest, aPushStretchesAndTheAreaStays)
+{
+    Engine::Get().Reset();
+    Engine::Get().CreateScene("t", 1);
+    auto* go = Engine::Get().activeScene()->AddRoot(std::make_unique<GameObject>("j"));
+    auto* jelly = go->AddComponent<JellyEffect>();
+    jelly->Start();
+    jelly->AddForce(6);
+    const float dt = 1.0f / 60.0f;
+    jelly->Step(dt);
+    EXPECT_NEAR(go->transform().localScale().x, 1 + 6 * dt, 1e-5f);
+    EXPECT_NEAR(go->transform().localScale().y, 1 / (1 + 6 * dt), 1e-5f);
+    EXPECT_NEAR(jelly->velocity, 6 - 60 * dt, 1e-4f);
+    for (int i = 0; i < 300; ++i) jelly->Step(dt);
+    EXPECT_NEAR(go->transform().localScale().x, 1, 1e-3f) << "the spring settles";
+    Engine::Get().Reset();
+}
+
+TEST_F(TargetsTest, aFreedPersonLandsUprightAndTheLevelIsWonAfterAQuietSecond)
+{
+    begin(levelDoc({node("anchor", "a", 0, 2), person("p", 0, 0.8f, true), rope("r", "a", "p")}, {"#r"}));
+    Human* p = find<Human>("p");
+    EXPECT_FLOAT_EQ(p->balaceForce, 5) << "hanging";
+    find<Rope>("r")->Cut();
+    EXPECT_TRUE(p->isFree());
+    EXPECT_FLOAT_EQ(p->balaceForce, 20) << "falling";
+    int landedAt = -1;
+    for (int f = 0; f < 300 && named("victory").empty(); ++f) {
+        frames(1);
+        if (landedAt < 0 && p->isGrounded()) landedAt = f;
+    }
+    ASSERT_GE(landedAt, 0);
+    EXPECT_FLOAT_EQ(p->balaceForce, 30);
+    ASSERT_EQ(named("victory").size(), 1u);
+    const int wonAt = named("victory")[0].at("frame").get<int>() - named("grounded")[0].at("frame").get<int>();
+    EXPECT_NEAR(wonAt, 60, 3) << "one quiet second after landing";
+}
+
+TEST_F(TargetsTest, aPersonOnSpikesCutsEveryRopeAndDiesAndTheLevelIsLost)
+{
+    begin(levelDoc({node("anchor", "a", -1, 2), node("anchor", "b", 1, 2), person("p", 0, 0.5f, true), rope("r1", "a", "p"),
+                 rope("r2", "b", "p"), node("spike", "s", 0, -0.8f)},
+                {"#r1"}));
+    Human* p = find<Human>("p");
+    Rope* r1 = find<Rope>("r1");
+    Rope* r2 = find<Rope>("r2");
+    r1->Cut();
+    r2->Cut();  // the person falls onto the spikes
+    frames(120);
+    EXPECT_TRUE(p->isDed());
+    EXPECT_FALSE(p->gameObject().activeSelf());
+    ASSERT_FALSE(named("death").empty());
+    EXPECT_EQ(named("death")[0].at("cause"), "trap");
+    EXPECT_EQ(named("lose").size(), 1u);
+}
+
+TEST_F(TargetsTest, deathCutsTheRopesInListOrderAtThePersonsEnd)
+{
+    begin(levelDoc({node("anchor", "a", -1, 3), node("anchor", "b", 1, 3), person("p", 0, 1, false), rope("r1", "a", "p"),
+                 rope("r2", "b", "p")},
+                {"#r1"}));
+    Human* p = find<Human>("p");
+    // The ground's collider stands in for a trap's.
+    GameObject* ground = level->transform().children().back().get();
+    p->GetPocked(*ground->GetComponent<Collider2D>());
+    auto cuts = named("cut");
+    ASSERT_EQ(cuts.size(), 2u);
+    EXPECT_EQ(cuts[0].at("rope"), "r1");
+    EXPECT_EQ(cuts[1].at("rope"), "r2");
+    EXPECT_EQ(cuts[0].at("segment"), static_cast<int>(find<Rope>("r1")->ropeJoints().size()) - 1) << "cut at the tail";
+}
+
+TEST_F(TargetsTest, aBadPersonWalksToAGoodOneAndTheFightLosesTheLevel)
+{
+    begin(levelDoc({person("bad", -1.5f, -7.0f, false, true), person("good", 1.5f, -7.0f, true, true)}, json::array()));
+    frames(240);
+    ASSERT_EQ(named("attack").size(), 1u);
+    EXPECT_EQ(named("attack")[0].at("attacker"), "bad");
+    ASSERT_EQ(named("fight").size(), 1u);
+    ASSERT_EQ(named("lose").size(), 1u);
+    const int fightToLose = named("lose")[0].at("frame").get<int>() - named("fight")[0].at("frame").get<int>();
+    EXPECT_NEAR(fightToLose, 30, 2) << "lost half a second after the fight starts";
+    EXPECT_TRUE(find<Human>("good")->defense);
+}
+
+TEST_F(TargetsTest, anAttackerBlockedByADoorIsOutOfTheGame)
+{
+    begin(levelDoc({person("bad", -2.0f, -7.0f, false, true), person("good", 2.0f, -7.0f, true, true),
+                 node("door", "d", 0, -7.6f, {{"ScrollDoor", {{"scrollOut", false}, {"from", 0}, {"to", 3}}}})},
+                json::array()));
+    frames(240);
+    EXPECT_TRUE(named("fight").empty());
+    ASSERT_FALSE(named("death").empty());
+    EXPECT_EQ(named("death")[0].at("cause"), "blocked");
+    EXPECT_TRUE(find<Human>("bad")->isDed());
+    EXPECT_EQ(named("victory").size(), 1u) << "the good person stands free and the bad one is out";
+}
+
+TEST_F(TargetsTest, aFallingWeightKillsOnlyAboveAnImpulseOfOneAndNotOnceLanded)
+{
+    begin(levelDoc({node("obstacle", "w", 3, 0), person("p", -3, -7.0f, true, true)}, json::array()));
+    Obstacle* w = find<Obstacle>("w");
+    Human* p = find<Human>("p");
+    struct Case {
+        float impulse;
+        bool grounded;
+        bool kills;
+    };
+    for (const Case c : {Case{1.0f, false, false}, Case{1.5f, true, false}, Case{1.5f, false, true}}) {
+        SCOPED_TRACE(c.impulse);
+        w->Grounded(c.grounded);
+        if (!c.grounded) {
+            // Hanging weights are not grounded; undo the layer change of the landing.
+            w->gameObject().setLayer(Project::Get().LayerIndex("Target"));
+        }
+        Collision2D hit;
+        hit.collider = p->col.get();
+        hit.gameObject = &p->gameObject();
+        hit.contacts.push_back({{-3, -6.5f}, {0, 1}, c.impulse, 0, 0});
+        const std::size_t sounds = named("sfx").size();
+        w->OnCollisionEnter2D(hit);
+        EXPECT_EQ(p->isDed(), c.kills);
+        EXPECT_EQ(named("sfx").size() > sounds, c.impulse > 1);
+    }
+    EXPECT_EQ(named("death").back().at("cause"), "obstacle");
+}
+
+TEST_F(TargetsTest, aHookCatchesTheFirstPersonOnlyAndHoldsThem)
+{
+    begin(levelDoc({node("anchor", "a", -1, 3), person("p", -1, 1.6f, true), rope("r", "a", "p"), node("hook", "h", 1.2f, 0),
+                 person("q", 3.5f, -7.0f, true, true)},
+                {"#r"}));
+    find<Rope>("r")->Cut();
+    frames(120);
+    ASSERT_EQ(named("caught").size(), 1u);
+    EXPECT_EQ(named("caught")[0].at("person"), "p");
+    Human* p = find<Human>("p");
+    EXPECT_FALSE(p->isFree()) << "held by the anchored hook";
+    EXPECT_FALSE(p->isGrounded());
+}
+
+TEST_F(TargetsTest, aBalloonLiftsItsPersonAndPopsWhenTapped)
+{
+    begin(levelDoc({node("anchor", "a", 0, 3), person("p", 0, 1.6f, true), rope("r", "a", "p"), node("balloon", "b", 0, -0.5f),
+                 person("q", 3.5f, -7.0f, true, true)},
+                {"#r"}));
+    find<Rope>("r")->Cut();
+    frames(30);
+    ASSERT_EQ(named("caught").size(), 1u);
+    Human* p = find<Human>("p");
+    EXPECT_FALSE(p->isFree());
+    const float low = p->rb()->position().y;
+    frames(90);
+    EXPECT_GT(p->rb()->position().y, low) << "the balloon lifts";
+    find<Balloon>("b")->OnMouseDown();
+    EXPECT_EQ(named("pop").size(), 1u);
+    frames(2);
+    EXPECT_TRUE(p->isFree()) << "free again once the balloon has popped";
+}
+
+TEST_F(TargetsTest, aDoorSlidesFromZeroToThreeInThreeEighthsOfASecond)
+{
+    begin(levelDoc({node("door", "d", 0, -7.6f), node("obstacle", "w", -1.4f, -6.0f)}, json::array()));
+    ScrollDoor* door = find<ScrollDoor>("d");
+    int start = -1, end = -1;
+    for (int f = 0; f < 120 && end < 0; ++f) {
+        frames(1);
+        if (start < 0 && door->triggered) start = f;
+        if (start >= 0 && door->size.y >= 3) end = f;
+    }
+    ASSERT_GE(start, 0);
+    ASSERT_GE(end, 0);
+    EXPECT_NEAR(end - start, 22, 2) << "3 m at 8 m/s";
+    EXPECT_EQ(named("door").size(), 1u);
+}
+
+TEST_F(TargetsTest, aTrapTriggerFiresOnce)
+{
+    begin(levelDoc({node("trap_trigger", "t", 0, -7.3f), node("obstacle", "w1", 0, -5), node("obstacle", "w2", 0.2f, -3)},
+                json::array()));
+    frames(180);
+    EXPECT_TRUE(find<TrapTrigger>("t")->triggered);
+    EXPECT_EQ(named("trap_triggered").size(), 1u);
+}
+}  // namespace
