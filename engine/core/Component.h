@@ -54,9 +54,10 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The base versions only note that they are not overridden, so the frame loop can skip them.
+    virtual void FixedUpdate() { noHooks |= NoFixedUpdate; }
+    virtual void Update() { noHooks |= NoUpdate; }
+    virtual void LateUpdate() { noHooks |= NoLateUpdate; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnCollisionEnter2D(const Collision2D&) {}
@@ -72,6 +73,8 @@ public:
     void stepRoutines();
     void runDestroyHooks();
     bool hasStarted() const { return started; }
+    enum : std::uint8_t { NoFixedUpdate = 1, NoUpdate = 2, NoLateUpdate = 4 };
+    bool lacks(std::uint8_t hook) const { return (noHooks & hook) != 0; }
     bool hasRoutines() const { return !routines.empty(); }
     std::size_t registryIndex = SIZE_MAX;
 
@@ -89,4 +92,5 @@ private:
     bool started = false;
     bool onEnableCalled = false;
     bool destroyed = false;
+    std::uint8_t noHooks = 0;
 };

@@ -285,7 +285,7 @@ void Engine::Tick(float unscaledSeconds)
     for (int i = 0; i < steps; ++i) {
         RunPendingStarts();
         ForEachBehaviour([](Behaviour& b) {
-            if (b.isActiveAndEnabled() && b.hasStarted()) b.FixedUpdate();
+            if (!b.lacks(Behaviour::NoFixedUpdate) && b.isActiveAndEnabled() && b.hasStarted()) b.FixedUpdate();
         });
         runPhase(FramePhase::FixedStep);
     }
@@ -293,13 +293,13 @@ void Engine::Tick(float unscaledSeconds)
     runPhase(FramePhase::Pointer);
     RunPendingStarts();
     ForEachBehaviour([](Behaviour& b) {
-        if (b.isActiveAndEnabled() && b.hasStarted()) b.Update();
+        if (!b.lacks(Behaviour::NoUpdate) && b.isActiveAndEnabled() && b.hasStarted()) b.Update();
     });
     ForEachBehaviour([](Behaviour& b) {
         if (b.hasRoutines()) b.stepRoutines();
     });
     ForEachBehaviour([](Behaviour& b) {
-        if (b.isActiveAndEnabled() && b.hasStarted()) b.LateUpdate();
+        if (!b.lacks(Behaviour::NoLateUpdate) && b.isActiveAndEnabled() && b.hasStarted()) b.LateUpdate();
     });
     runPhase(FramePhase::Tween);
     if (drawEnabled) runPhase(FramePhase::Draw);
