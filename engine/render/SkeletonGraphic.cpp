@@ -1,0 +1,60 @@
+#include "engine/render/SkeletonGraphic.h"
+
+#include "engine/core/Fields.h"
+#include "engine/routine/Time.h"
+#include "engine/ui/RectTransform.h"
+
+void SkeletonGraphic::Serialize(Fields& f)
+{
+    Graphic::Serialize(f);
+    f("skeletonDataAsset", skeletonDataAsset);
+    f("animationName", animationName);
+    f("loop", loop);
+    f("timeScale", timeScale);
+    f("flipX", flipX);
+    f("pixelsPerMetre", pixelsPerMetre);
+    f("offset", offset);
+    f("unscaledTime", unscaledTime);
+}
+
+void SkeletonGraphic::Awake() { Initialize(false); }
+
+void SkeletonGraphic::Update()
+{
+    const float dt = unscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime();
+    player.Advance(dt * timeScale, onComplete);
+}
+
+bool SkeletonGraphic::SetAnimation(int track, const std::string& name, bool loopIt)
+{
+    if (track != 0) return false;
+    return player.SetAnimation(name, loopIt);
+}
+
+void SkeletonGraphic::Initialize(bool overwrite)
+{
+    if (!overwrite && player.data() && player.data() == skeletonDataAsset) return;
+    const bool fresh = player.currentName().empty();
+    player.setData(skeletonDataAsset);
+    if (fresh && skeletonDataAsset && !animationName.empty()) player.SetAnimation(animationName, loop);
+}
+
+void SkeletonGraphic::setSkeletonData(std::shared_ptr<const SkeletonData> data)
+{
+    skeletonDataAsset = std::move(data);
+    Initialize(true);
+}
+
+void SkeletonGraphic::Draw(Renderer& r, const UIFrame& frame, float alpha)
+{
+    const Color c = drawColor(alpha);
+    if (c.a <= 0 || !player.data()) return;
+    player.ComputeBones(bones);
+    player.ComputeSlots(bones, slots);
+    const Vec2 centre = frame.localRect().center();
+    const SkeletonAffine toScreen{frame.a, frame.b, frame.c, frame.d, frame.tx, frame.ty};
+    // Rig metres (y up) to the frame's local pixels (y down), centred in the rectangle.
+    const float sx = flipX ? -pixelsPerMetre : pixelsPerMetre;
+    const SkeletonAffine toLocal{sx, 0, 0, -pixelsPerMetre, centre.x + offset.x, centre.y - offset.y};
+    DrawSkeletonSlots(r, slots, toScreen * toLocal, c);
+}

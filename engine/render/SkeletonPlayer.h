@@ -1,0 +1,59 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/SkeletonData.h"
+
+// One slot ready to draw: the sprite, the map from its unit square (centred, y up) into skeleton
+// space, and its colour.
+struct SkeletonSlotPose {
+    const Sprite* sprite = nullptr;
+    SkeletonAffine transform;
+    Color color;
+};
+
+// The playing state of one rig on track 0 (the current animation, its time and loop flag) and
+// the pose it gives. Shared by the world and the UI components.
+class SkeletonPlayer {
+public:
+    // Swaps the rig. The current animation keeps playing, by name and time, when the new rig has it.
+    void setData(std::shared_ptr<const SkeletonData> data);
+    const std::shared_ptr<const SkeletonData>& data() const { return rig; }
+
+    // Starts `name` from its beginning. An unknown name logs an error naming the rig and keeps the
+    // current animation; returns false then.
+    bool SetAnimation(const std::string& name, bool loop);
+    void ClearAnimation();
+    const SkeletonAnimationData* current() const { return animation; }
+    std::string currentName() const { return animation ? animation->name : std::string(); }
+    bool loop() const { return looping; }
+    float time() const { return elapsed; }
+    void setTime(float seconds);
+    // A non-looping animation that reached its end.
+    bool isComplete() const { return complete; }
+
+    // Moves time on; calls `onComplete` once when a non-looping animation reaches its end.
+    void Advance(float seconds, const std::function<void()>& onComplete);
+
+    // Bones in skeleton space, in rig order.
+    void ComputeBones(std::vector<SkeletonAffine>& out) const;
+    // Visible slots in draw order, in skeleton space.
+    void ComputeSlots(const std::vector<SkeletonAffine>& bones, std::vector<SkeletonSlotPose>& out) const;
+
+private:
+    std::shared_ptr<const SkeletonData> rig;
+    const SkeletonAnimationData* animation = nullptr;
+    float elapsed = 0;
+    bool looping = true;
+    bool complete = false;
+    // Time within the animation, after wrapping a loop.
+    float localTime() const;
+};
+
+class Renderer;
+
+// Draws posed slots through `toScreen` (skeleton space to screen pixels, y down), tinted.
+// Sprites keep their own proportions under shear: only position, rotation, size and mirroring apply.
+void DrawSkeletonSlots(Renderer& r, const std::vector<SkeletonSlotPose>& slots, const SkeletonAffine& toScreen, Color tint);
