@@ -18,6 +18,8 @@
 #include "engine/render/RenderRegistration.h"
 #include "engine/ui/UIRegistration.h"
 #include "game/GameComponents.h"
+#include "engine/platform/Input.h"
+#include "engine/ui/EventSystem.h"
 #include "game/flow/GamePlay.h"
 #include "engine/render/SkeletonAnimation.h"
 #include "engine/audio/Audio.h"
@@ -49,6 +51,9 @@ protected:
         RegisterGameComponents();
         Camera::setScreenSize({1080, 1920});
         Physics2D::Install();
+        Input::Reset();
+        Engine::Get().AddSystem(FramePhase::Input, [] { Input::BeginFrame(); });
+        EventSystem::Install();
         listener = EventLog::AddListener([this](const std::string&, const nlohmann::json& line) { events.push_back(line); });
         Engine::Get().CreateScene("test", 1);
     }
@@ -68,7 +73,12 @@ protected:
     // A game manager and a game scene controller with the real settings asset, playing `level`.
     GameObject* startGame(const nlohmann::json& level)
     {
+        make({{"name", "Main Camera"}, {"components", {{{"type", "Camera"}}}}}, "camera.json");
         make({{"name", "GameManager"}, {"components", {{{"type", "GameManager"}}}}}, "manager.json");
+        make({{"name", "SoundManager"},
+              {"components", {{{"type", "SoundManager"}, {"clickClip", "sounds/click.wav"}, {"originAS", "#source"}}}},
+              {"children", {{{"name", "Source"}, {"components", {{{"type", "AudioSource"}, {"id", "source"}}}}}}}},
+             "sound.json");
         GameObject* gp = make({{"name", "GamePlay"},
                                {"components", {{{"type", "GamePlay"}, {"gameSetting", "settings/game_setting.json"},
                                                 {"ropePrefab", "templates/rope.json"}}}}},
