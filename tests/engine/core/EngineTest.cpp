@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/Assets.h"
+
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Fields.h"
@@ -273,5 +280,43 @@ TEST_F(EngineTest, genRaisesToEverySubscriberUntilUnsubscribed)
     g.Raise();
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 2);
+}
+}  // namespace
+
+namespace {
+TEST_F(EngineTest, scenesLoadByBuildIndexAndPersistentObjectsSurvive)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("plimzo-scenes-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "scenes");
+    std::ofstream(dir / "scenes" / "a.json")
+        << R"({"name": "a", "objects": [{"name": "keeper", "components": [{"type": "Probe", "tagName": "keeper"}]},
+                                         {"name": "local", "components": [{"type": "Probe", "tagName": "local"}]}]})";
+    std::ofstream(dir / "scenes" / "b.json") << R"({"name": "b", "objects": [{"name": "other"}]})";
+    Assets::SetRoot(dir.string());
+    Engine& e = Engine::Get();
+    e.setSceneFiles({"scenes/a.json", "scenes/b.json"});
+    std::vector<int> loaded;
+    e.onSceneLoaded = [&](int i) { loaded.push_back(i); };
+    e.LoadScene(0);
+    frame();
+    ASSERT_EQ(loaded, (std::vector<int>{0}));
+    GameObject* keeper = e.activeScene()->roots()[0].get();
+    DontDestroyOnLoad(*keeper);
+    Ref<GameObject> keep(keeper), local(e.activeScene()->roots()[0].get());
+
+    auto op = e.LoadSceneAsync(1);
+    EXPECT_FLOAT_EQ(op->progress, 0);
+    frame();
+    EXPECT_FLOAT_EQ(op->progress, 0.9f);
+    EXPECT_FALSE(op->isDone);
+    frame();
+    EXPECT_TRUE(op->isDone);
+    EXPECT_FLOAT_EQ(op->progress, 1);
+    EXPECT_EQ(loaded, (std::vector<int>{0, 1}));
+    EXPECT_TRUE(keep) << "kept across the load";
+    EXPECT_FALSE(local) << "the old scene's objects are gone";
+    EXPECT_EQ(e.activeScene()->name(), "b");
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "local.OnDestroy"), journal.end());
+    std::filesystem::remove_all(dir);
 }
 }  // namespace
