@@ -22,6 +22,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderRegistration.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SkeletonAnimation.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIRegistration.h"
@@ -217,6 +218,7 @@ int main(int argc, char** argv)
     Audio::Open(opt.headless);
 
     RegisterRenderComponents();
+    RegisterSkeletonComponents();
     RegisterUIComponents();
     RegisterPhysicsComponents();
     RegisterAudioComponents();

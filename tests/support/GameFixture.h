@@ -81,7 +81,7 @@ protected:
              "sound.json");
         GameObject* gp = make({{"name", "GamePlay"},
                                {"components", {{{"type", "GamePlay"}, {"gameSetting", "settings/game_setting.json"},
-                                                {"ropePrefab", "templates/rope.json"}}}}},
+                                                {"ropePrefab", "templates/rope_light.json"}}}}},
                               "gameplay.json");
         auto* game = gp->GetComponent<GamePlay>();
         game->levelPrefabs.push_back(Template::FromJson(level, "level.json"));
