@@ -141,15 +141,17 @@ def eyes(p, mood):
             out.append(circle(7, y, 1.2, "#ffd0d0", None))
         return "\n".join(out)
     if kind == "alien_bad":
-        for x, flip in ((EYE_L - 1, -1), (EYE_R + 1, 1)):
+        # Big black almonds, high at the outer corners: a glare.
+        for x, out_dir in ((EYE_L - 1, -1), (EYE_R + 1, 1)):
             if mood == "closed":
-                out.append(line(x - 5, EYE_Y, x + 5, EYE_Y, OL, 2.6))
-            else:
-                s = 1.25 if mood == "scared" else 1.0
-                out.append(path("M %s %s Q %s %s %s %s Q %s %s %s %s Z" % (
-                    fmt(x - 6 * s * flip), fmt(EYE_Y - 4 * s), fmt(x + 2 * flip), fmt(EYE_Y - 6 * s), fmt(x + 6 * s * flip), fmt(EYE_Y + 3 * s),
-                    fmt(x - 3 * flip), fmt(EYE_Y + 6 * s), fmt(x - 6 * s * flip), fmt(EYE_Y - 4 * s)), "#101018", OL, 1.6))
-                out.append(circle(x - 1.5 * flip, EYE_Y - 1.5, 1.3, "#c8ff7a", None))
+                out.append(line(x - 5, EYE_Y + 1 - 2 * out_dir, x + 5, EYE_Y + 1 + 2 * out_dir, OL, 2.6))
+                continue
+            s = 1.25 if mood == "scared" else 1.0
+            ox, oy = x + 6.5 * s * out_dir, EYE_Y - 4.5 * s
+            ix, iy = x - 5.5 * s * out_dir, EYE_Y + 2.5 * s
+            out.append(path("M %s %s Q %s %s %s %s Q %s %s %s %s Z" % (fmt(ox), fmt(oy), fmt(x), fmt(EYE_Y - 4.5 * s), fmt(ix), fmt(iy),
+                                                                       fmt(x + 1.5 * out_dir), fmt(EYE_Y + 7 * s), fmt(ox), fmt(oy)), "#101018", OL, 1.6))
+            out.append(circle(x + 1.5 * out_dir, EYE_Y - 1, 1.4, "#c8ff7a", None))
         return "\n".join(out)
     good = kind == "good"
     if mood == "closed":
@@ -271,9 +273,11 @@ def hat(p):
                           path("M -3 -49 Q 0 -66 16 -70 Q 12 -58 20 -52 Q 10 -52 3 -48 Z", c2),
                           path("M -18 -44 Q -10 -48 -4 -47", "none", "#ffffff", 2.4)])
     if k == "helmet_horned":
-        return "\n".join([path("M -25 -4 L -25 -38 Q -24 -50 0 -51 Q 24 -50 25 -38 L 25 -4 L 14 -4 L 14 -20 L -14 -20 L -14 -4 Z"
-                               " M -19 -33 L 17 -33 L 17 -27 L -19 -27 Z", c1, OL, OW, extra=' fill-rule="evenodd"'),
-                          line(-2, -27, -2, -20, OL, 2),
+        # A closed helm: only the eye slit shows what is inside.
+        return "\n".join([path("M -25 -2 L -25 -38 Q -24 -50 0 -51 Q 24 -50 25 -38 L 25 -2 Z"
+                               " M -20 -32 L 18 -32 L 16 -22 L -18 -22 Z", c1, OL, OW, extra=' fill-rule="evenodd"'),
+                          line(-1, -22, -1, -4, OL, 2.2),
+                          circle(-14, -12, 1.6, "#5a5668", None), circle(12, -12, 1.6, "#5a5668", None),
                           path("M -22 -42 Q -34 -48 -32 -64 Q -26 -52 -16 -48 Z", c2),
                           path("M 22 -42 Q 34 -48 32 -64 Q 26 -52 16 -48 Z", c2)])
     if k == "cowboy":
@@ -350,10 +354,10 @@ def torso(p):
         out.append(path("M -8 9 L -12 18 M -6 9 L -4 18", "none", p.get("belt", "#3a6ad0"), 3))
     if "neckerchief" in deco:
         out.append(poly([(-12, -18), (12, -18), (0, -4)], p.get("scarf", "#e8323a"), OL, 2))
-    if "star" in deco:
-        out.append(poly(star_points(-8, -6, 5.5, 2.4, 5), "#ffd84a", OL, 1.6))
     if "vest" in deco:
         out += [path("M -17 -14 L -8 -18 L -3 4 L -17 4 Z", p.get("vest", "#c07a3a"), OL, 2), path("M 17 -14 L 8 -18 L 3 4 L 17 4 Z", p.get("vest", "#c07a3a"), OL, 2)]
+    if "star" in deco:
+        out.append(poly(star_points(-8, -6, 5.5, 2.4, 5), "#ffd84a", OL, 1.6))
     if "buttons" in deco:
         out += [circle(0, y, 1.6, p.get("button", "#ffd04a"), OL, 1.2) for y in (-11, -4, 3)]
     if "coat" in deco:
@@ -489,7 +493,7 @@ THEMES = [
     ("knight", "Knight",
      theme(BASE_GOOD, hat="helmet_round", hat1="#d8e0ee", hat2="#ffd84a", shirt="#c8d2e2", shirtShade="#a8b4c8", deco=["tabard"], tabard="#3d8bff", emblem="cross",
            sleeve="#c8d2e2", hand="#e8eef8", forearm="#c8d2e2", pants="#a8b4c8", shoes="#7a869c", mitts=True, ears=False),
-     theme(BASE_BAD, hat="helmet_horned", hat1="#2e2a3a", hat2="#e8e0c8", stubble=False, ears=False, eyes="bad", iris="#ff3b3b", shirt="#2e2a3a", shirtShade="#1e1a28",
+     theme(BASE_BAD, hat="helmet_horned", hat1="#2e2a3a", hat2="#e8e0c8", stubble=False, ears=False, eyes="robot_bad", iris="#ff3b3b", shirt="#2e2a3a", shirtShade="#1e1a28",
            deco=["tabard", "spikes"], tabard="#6a1020", emblem="skull", sleeve="#2e2a3a", hand="#3e3a4a", forearm="#2e2a3a", pants="#1e1a28", shoes="#121018",
            spiked_glove=True, brow="#6a1020")),
     ("cowboy", "Cowboy",
@@ -676,7 +680,7 @@ def build_person(set_id, p):
     part("eyes_open", HEAD_VIEW, eyes(p, "open"))
     part("eyes_closed", HEAD_VIEW, eyes(p, "closed"))
     part("eyes_scared", HEAD_VIEW, eyes(p, "scared"))
-    parts["eyes_angry"] = parts["eyes_open"] if side == "bad" else part("eyes_angry", HEAD_VIEW, eyes(dict(p, eyes="bad", brow=p.get("brow", OL)), "open"))
+    parts["eyes_angry"] = parts["eyes_open"] if side == "bad" or p["eyes"] != "good" else part("eyes_angry", HEAD_VIEW, eyes(dict(p, eyes="bad", brow=p.get("brow", OL)), "open"))
     del mood_bad_eyes
     part("mouth_smile", HEAD_VIEW, mouth(p, "smile"))
     part("mouth_open", HEAD_VIEW, mouth(p, "open"))
@@ -789,8 +793,8 @@ def build_effects():
     slots = []
     anim = {"duration": d, "bones": {}, "slots": {}}
     # Fists and a foot poke out of the cloud, drawn behind the puffs.
-    pokes = [("fist0", "cloud_fist", -0.55, 0.1, 180, 0.0), ("fist1", "cloud_fist", 0.55, 0.18, 10, 0.3), ("foot0", "cloud_foot", -0.3, -0.4, 215, 0.55),
-             ("fist2", "cloud_fist", 0.35, 0.42, 50, 0.8)]
+    pokes = [("fist0", "cloud_fist", -0.7, 0.12, 170, 0.0), ("fist1", "cloud_fist", 0.72, 0.2, 10, 0.3), ("foot0", "cloud_foot", -0.4, -0.5, 225, 0.55),
+             ("fist2", "cloud_fist", 0.45, 0.52, 50, 0.8), ("foot1", "cloud_foot", 0.5, -0.45, -40, 0.15)]
     for name, art, x, y, ang, t0 in pokes:
         bones.append({"name": name, "parent": "root", "x": x, "y": y, "rotation": ang})
         slots.append({"name": name, "bone": name, "attachment": "skins/effects/%s.svg" % art, "x": 0.0, "width": 0.46})
@@ -800,8 +804,11 @@ def build_effects():
             ks = [(0.0, 0.0)] + ks
         if ks[-1][0] < d:
             ks = ks + [(d, ks[0][1] if ks[0][0] == 0 else 0.0)]
-        anim["bones"][name] = {"translate": [K(t, x=v, y=0.0, curve="smooth") for t, v in ks]}
-    puffs = [(-0.42, -0.05, 0.62), (0.0, 0.12, 0.78), (0.42, -0.04, 0.64), (-0.2, -0.22, 0.6), (0.22, -0.22, 0.6), (0.0, -0.05, 0.7)]
+        # Translation is in the parent's axes: push out along the limb's own direction.
+        ux, uy = math.cos(math.radians(ang)), math.sin(math.radians(ang))
+        anim["bones"][name] = {"translate": [K(t, x=v * ux, y=v * uy, curve="smooth") for t, v in ks]}
+    # About 1.5 m across.
+    puffs = [(-0.52, -0.05, 0.7), (0.0, 0.16, 0.88), (0.52, -0.04, 0.72), (-0.26, -0.26, 0.68), (0.26, -0.26, 0.68), (0.0, -0.05, 0.8)]
     for i, (x, y, s) in enumerate(puffs):
         name = "puff%d" % i
         bones.append({"name": name, "parent": "root", "x": x, "y": y})
@@ -809,7 +816,7 @@ def build_effects():
         ph = i * 1.1
         anim["bones"][name] = {"scale": xy(cycle(4, d, lambda t: (1 + 0.08 * math.sin(2 * math.pi * t * 2 + ph), 1 + 0.08 * math.cos(2 * math.pi * t * 2 + ph)))),
                                "translate": xy(cycle(4, d, lambda t: (0.03 * math.sin(2 * math.pi * t + ph), 0.03 * math.cos(2 * math.pi * t + ph))))}
-    stars = [(-0.5, 0.42, 0.0), (0.55, 0.38, 0.4), (0.05, 0.55, 0.8), (-0.6, -0.25, 0.6), (0.62, -0.2, 0.2)]
+    stars = [(-0.6, 0.48, 0.0), (0.66, 0.44, 0.4), (0.05, 0.68, 0.8), (-0.74, -0.3, 0.6), (0.76, -0.24, 0.2)]
     for i, (x, y, t0) in enumerate(stars):
         name = "star%d" % i
         bones.append({"name": name, "parent": "root", "x": x, "y": y})
@@ -825,6 +832,10 @@ def build_effects():
 
 
 def main():
+    import shutil
+    for set_id, _, _, _ in THEMES:
+        shutil.rmtree(os.path.join(ROOT, "skins", set_id), ignore_errors=True)
+    shutil.rmtree(os.path.join(ROOT, "skins", "effects"), ignore_errors=True)
     sets = []
     readme = ["# Character skins", "",
               "Made by `tools/skins/make_skins.py` (run `python3 tools/skins/make_skins.py` from the repository root); edit the script, not the files.",
