@@ -296,6 +296,28 @@ Sound swoosh(int variant)
     return mono(std::move(b));
 }
 
+// The airy hiss that follows a stroke while it is drawn; its volume follows the pointer's speed.
+// Made longer than the loop and folded back on itself, so the loop point has no seam.
+Sound drawLoop()
+{
+    const double loopSeconds = 1.2, fold = 0.25;
+    const std::size_t n = samplesFor(loopSeconds), extra = samplesFor(fold);
+    Buffer raw(n + extra, 0.0f);
+    Noise noise(777);
+    Svf band(1700, 0.9f), air(5200, 0.7f);
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const float x = noise.next();
+        raw[i] = 0.7f * band.process(x).band + 0.18f * air.process(x).high;
+    }
+    Buffer b(raw.begin(), raw.begin() + static_cast<long>(n));
+    // The head starts as the continuation of the tail and fades into its own noise.
+    for (std::size_t i = 0; i < extra; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(extra);
+        b[i] = raw[i] * t + raw[n + i] * (1 - t);
+    }
+    return mono(std::move(b), true);
+}
+
 Sound hit(int variant)
 {
     const float pitch[] = {1.0f, 0.82f, 1.2f};
@@ -351,6 +373,7 @@ std::vector<NamedSound> makeEffects()
     out.push_back({"win", win()});
     out.push_back({"correct", correct()});
     out.push_back({"click", click()});
+    out.push_back({"draw_loop", drawLoop()});
     for (int v = 1; v <= 3; ++v) out.push_back({"cut_" + std::to_string(v), cut(v)});
     for (int v = 1; v <= 3; ++v) out.push_back({"swoosh_" + std::to_string(v), swoosh(v)});
     for (int v = 1; v <= 3; ++v) out.push_back({"hit_" + std::to_string(v), hit(v)});
