@@ -13,6 +13,7 @@
 #include "game/rope/RopeJoint.h"
 #include "game/core/EffectPool.h"
 #include "game/targets/RopeTarget.h"
+#include "game/ui/presentation/AutoDestroy.h"
 #include "game/core/AnimPool.h"
 #include "game/targets/Balloon.h"
 #include "game/targets/Hazards.h"
@@ -35,6 +36,7 @@ void RegisterGameComponents()
     ComponentRegistry::Add<ReplayBtn>("ReplayBtn");
     ComponentRegistry::Add<HomeBtn>("HomeBtn");
     ComponentRegistry::Add<SkipBtn>("SkipBtn");
+    ComponentRegistry::Add<HintBtn>("HintBtn");
     ComponentRegistry::Add<RestartLevelsBtn>("RestartLevelsBtn");
     ComponentRegistry::Add<HidePanelBtn>("HidePanelBtn");
     ComponentRegistry::Add<Rope>("Rope");
@@ -42,6 +44,7 @@ void RegisterGameComponents()
     ComponentRegistry::Add<RopeTarget>("RopeTarget");
     ComponentRegistry::Add<EffectPool>("EffectPool");
     ComponentRegistry::Add<AnimPool>("AnimPool");
+    ComponentRegistry::Add<AutoDestroy>("AutoDestroy");
     ComponentRegistry::Add<Human>("Human");
     ComponentRegistry::Add<JellyEffect>("JellyEffect");
     ComponentRegistry::Add<Obstacle>("Obstacle");

@@ -64,6 +64,13 @@ void HomeBtn::click()
     }, "back_home");
 }
 
+void HintBtn::click()
+{
+    afterRewardedAdvert([] {
+        if (GamePlay* gp = GamePlay::instance()) gp->Hint();
+    }, "hint");
+}
+
 void SkipBtn::click()
 {
     afterRewardedAdvert([] {

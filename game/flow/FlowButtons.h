@@ -33,6 +33,12 @@ protected:
     void click() override;
 };
 
+// Shows the hint line for the level being played, after a rewarded advert.
+class HintBtn : public VButton {
+protected:
+    void click() override;
+};
+
 // Advances past the level lost, after a rewarded advert.
 class SkipBtn : public VButton {
 protected:
