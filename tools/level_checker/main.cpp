@@ -107,9 +107,6 @@ Play run(const std::string& game, const std::string& work, const LevelInfo& leve
     const std::string dir = work + "/" + std::to_string(level.index) + "_" + name;
     fs::remove_all(dir);
     fs::create_directories(dir + "/data");
-    Files::SetDataDir(dir + "/data");
-    UserData progress;
-    progress.currentLevelId = level.index;
     std::string script = "{\"wait\": {\"event\": \"screen\", \"timeout\": 10}}\n"
                          "{\"tap\": \"PlayButton\"}\n"
                          "{\"wait\": {\"event\": \"level_start\", \"timeout\": 10}}\n" +
@@ -119,7 +116,17 @@ Play run(const std::string& game, const std::string& work, const LevelInfo& leve
     script += waitLine.str();
     std::ofstream(dir + "/script.jsonl") << script;
     Play play;
-    if (!progress.Save()) {
+    bool saved = false;
+    {
+        // The data dir is process-wide; plays run on several threads.
+        static std::mutex saving;
+        std::lock_guard<std::mutex> lock(saving);
+        Files::SetDataDir(dir + "/data");
+        UserData progress;
+        progress.currentLevelId = level.index;
+        saved = progress.Save();
+    }
+    if (!saved) {
         play.log = "cannot write the save file";
         return play;
     }
