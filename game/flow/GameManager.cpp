@@ -1,6 +1,7 @@
 #include "game/flow/GameManager.h"
 
 #include "engine/core/Fields.h"
+#include "engine/physics/Physics2D.h"
 #include "engine/render/Camera.h"
 #include "game/flow/ChangeSceneEffect.h"
 #include "game/flow/SaveLoadSystem.h"
@@ -20,6 +21,8 @@ void GameManager::Awake()
             return;
         }
     DontDestroyOnLoad(gameObject());
+    // Trigger areas (switches, catch zones) never block a walker's path or a stroke.
+    Physics2D::setQueriesHitTriggers(false);
 
     const Vec2 screen = Camera::screenSize();
     ratio = CamRatioFor(screen.x, screen.y);

@@ -59,9 +59,13 @@ void ScrollDoor::applySize()
         spr->pivot = {0.5f, 0};
     }
     if (BoxCollider2D* b = box.get()) {
-        b->setSize({size.x, std::max(size.y, 0.001f)});
-        b->setOffset({0, size.y * 0.5f});
-        b->setEnabled(size.y > 0.001f);
+        // A door with no height has no body at all.
+        const bool solid = size.y > 0.01f;
+        b->setEnabled(solid);
+        if (solid) {
+            b->setSize(size);
+            b->setOffset({0, size.y * 0.5f});
+        }
     }
 }
 

@@ -142,7 +142,7 @@ TEST_F(TargetsTest, aBadPersonWalksToAGoodOneAndTheFightLosesTheLevel)
 TEST_F(TargetsTest, anAttackerBlockedByADoorIsOutOfTheGame)
 {
     begin(levelDoc({person("bad", -2.0f, -7.0f, false, true), person("good", 2.0f, -7.0f, true, true),
-                 node("door", "d", 0, -7.6f, {{"ScrollDoor", {{"scrollOut", false}, {"from", 0}, {"to", 3}}}})},
+                 node("door", "d", 0, -7.6f, {{"ScrollDoor", {{"scrollOut", false}, {"from", 3}, {"to", 3}}}})},
                 json::array()));
     frames(240);
     EXPECT_TRUE(named("fight").empty());
@@ -240,5 +240,21 @@ TEST_F(TargetsTest, aTrapTriggerFiresOnce)
     frames(180);
     EXPECT_TRUE(find<TrapTrigger>("t")->triggered);
     EXPECT_EQ(named("trap_triggered").size(), 1u);
+}
+}  // namespace
+
+namespace {
+TEST_F(TargetsTest, eachReportRestartsTheQuietSecondBeforeTheWin)
+{
+    begin(levelDoc(json::array(), json::array()));
+    Level* l = level->GetComponent<Level>();
+    l->CheckEndGame();
+    frames(36);  // 0.6 s into the wait
+    EXPECT_TRUE(named("victory").empty());
+    l->CheckEndGame();
+    const int reportFrame = static_cast<int>(Time::frameCount());
+    frames(90);
+    ASSERT_EQ(named("victory").size(), 1u);
+    EXPECT_NEAR(named("victory")[0].at("frame").get<int>() - reportFrame, 60, 2) << "a full second after the last report";
 }
 }  // namespace
