@@ -255,6 +255,11 @@ void Renderer::DrawSprite(const Sprite& s, const Rect& dest, float rotationDegre
     }
     if (flipX) flip |= SDL_FLIP_HORIZONTAL;
     if (flipY) flip |= SDL_FLIP_VERTICAL;
+    if (rotationDegrees == 0 && flip == SDL_FLIP_NONE) {
+        // The plain copy is faster, and exact, in the software renderer.
+        SDL_RenderCopyF(renderer, c->texture, nullptr, &dst);
+        return;
+    }
     SDL_FPoint center{pivot.x * dst.w, pivot.y * dst.h};
     SDL_RenderCopyExF(renderer, c->texture, nullptr, &dst, -rotationDegrees, &center, static_cast<SDL_RendererFlip>(flip));
 }
