@@ -50,6 +50,7 @@ bool Window::Open(const WindowOptions& options, std::string* error)
     }
     render = std::make_unique<Renderer>();
     if (!render->Init(window, headless, error)) return false;
+    render->setPresent(!headless);
     updateLogicalSize();
     return true;
 }

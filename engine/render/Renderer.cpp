@@ -32,7 +32,22 @@ struct CachedTexture {
     SDL_Texture* texture = nullptr;
     int w = 0, h = 0;
     std::uint64_t lastUse = 0;
+    bool opaque = false;  // every pixel fully covered: drawn without blending when untinted
 };
+
+bool everyPixelOpaque(SDL_Surface* s)
+{
+    if (!s || s->format->format != SDL_PIXELFORMAT_ARGB8888 && s->format->format != SDL_PIXELFORMAT_ABGR8888 &&
+                   s->format->format != SDL_PIXELFORMAT_RGBA8888 && s->format->format != SDL_PIXELFORMAT_BGRA8888)
+        return false;
+    const Uint32 amask = s->format->Amask;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] & amask) != amask) return false;
+    }
+    return true;
+}
 }  // namespace
 
 struct Renderer::Impl {
@@ -146,6 +161,9 @@ void Renderer::RenderFrame(Color clear)
     for (auto* d : screen)
         if (std::find(impl->screen.begin(), impl->screen.end(), d) != impl->screen.end()) d->DrawScreen(*this);
 
+    if (impl->frame % 120 == 0) TrimCaches();
+    // Headless, the frame texture is the output (screenshots read it); nobody sees a window.
+    if (!present) return;
     // Letterbox the logical frame into the window.
     SDL_SetRenderTarget(renderer, nullptr);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
@@ -156,7 +174,6 @@ void Renderer::RenderFrame(Color clear)
     SDL_FRect dst{(ww - logicalW * scale) / 2, (wh - logicalH * scale) / 2, logicalW * scale, logicalH * scale};
     SDL_RenderCopyF(renderer, impl->target, nullptr, &dst);
     SDL_RenderPresent(renderer);
-    if (impl->frame % 120 == 0) TrimCaches();
 }
 
 bool Renderer::SaveScreenshot(const std::string& path, std::string* error)
@@ -188,7 +205,7 @@ void Renderer::FillRect(const Rect& r, Color c)
 }
 
 namespace {
-SDL_Texture* rasterise(SDL_Renderer* renderer, const Sprite& s, int w, int h)
+SDL_Texture* rasterise(SDL_Renderer* renderer, const Sprite& s, int w, int h, bool* opaque)
 {
     SDL_RWops* rw = SDL_RWFromConstMem(s.svg().data(), static_cast<int>(s.svg().size()));
     SDL_Surface* surface = IMG_LoadSizedSVG_RW(rw, w, h);
@@ -197,6 +214,7 @@ SDL_Texture* rasterise(SDL_Renderer* renderer, const Sprite& s, int w, int h)
         Log::Error("cannot rasterise " + s.path() + ": " + IMG_GetError());
         return nullptr;
     }
+    if (opaque) *opaque = everyPixelOpaque(surface);
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, surface);
     SDL_FreeSurface(surface);
     if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
@@ -217,7 +235,7 @@ CachedTexture* spriteRaster(std::map<std::tuple<std::string, int, int>, CachedTe
     auto it = cache.find(key);
     if (it == cache.end()) {
         CachedTexture c;
-        c.texture = rasterise(r, s, qw, qh);
+        c.texture = rasterise(r, s, qw, qh, &c.opaque);
         if (c.texture) SDL_QueryTexture(c.texture, nullptr, nullptr, &c.w, &c.h);
         it = cache.emplace(key, c).first;
     }
@@ -230,6 +248,13 @@ void tint(SDL_Texture* t, Color c)
     SDL_SetTextureColorMod(t, byte(c.r), byte(c.g), byte(c.b));
     SDL_SetTextureAlphaMod(t, byte(c.a));
 }
+
+// Opaque rasters drawn at full alpha need no blending, which the software renderer copies much faster.
+void tint(const CachedTexture& c, Color color)
+{
+    tint(c.texture, color);
+    SDL_SetTextureBlendMode(c.texture, c.opaque && color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+}
 }  // namespace
 
 void Renderer::DrawSprite(const Sprite& s, const Rect& dest, float rotationDegrees, Color color, Vec2 pivot, bool flipX,
@@ -238,7 +263,7 @@ void Renderer::DrawSprite(const Sprite& s, const Rect& dest, float rotationDegre
     if (!renderer || color.a <= 0 || dest.w == 0 || dest.h == 0) return;
     CachedTexture* c = spriteRaster(impl->sprites, renderer, s, dest.w, dest.h, impl->frame);
     if (!c) return;
-    tint(c->texture, color);
+    tint(*c, color);
     SDL_FRect dst{dest.x, dest.y, dest.w, dest.h};
     int flip = SDL_FLIP_NONE;
     if (dst.w < 0) {
@@ -270,7 +295,7 @@ void Renderer::DrawSpriteSliced(const Sprite& s, const Rect& dest, const float b
     const Vec2 n = s.size();
     CachedTexture* c = spriteRaster(impl->sprites, renderer, s, n.x * borderScale, n.y * borderScale, impl->frame);
     if (!c) return;
-    tint(c->texture, color);
+    tint(*c, color);
     const float sx = c->w / n.x, sy = c->h / n.y;
     // Source edges in raster pixels; destination edges in screen pixels, shrunk when dest is small.
     float srcL = border[0] * sx, srcT = border[1] * sy, srcR = border[2] * sx, srcB = border[3] * sy;
@@ -302,7 +327,7 @@ void Renderer::DrawSpriteTiled(const Sprite& s, const Rect& dest, float tileScal
     if (tw < 1 || th < 1) return;
     CachedTexture* c = spriteRaster(impl->sprites, renderer, s, tw, th, impl->frame);
     if (!c) return;
-    tint(c->texture, color);
+    tint(*c, color);
     for (float y = dest.y; y < dest.y + dest.h; y += th)
         for (float x = dest.x; x < dest.x + dest.w; x += tw) {
             const float w = std::min(tw, dest.x + dest.w - x), h = std::min(th, dest.y + dest.h - y);

@@ -53,6 +53,8 @@ public:
     Vec2 logicalSize() const { return {static_cast<float>(logicalW), static_cast<float>(logicalH)}; }
     SDL_Renderer* sdl() const { return renderer; }
 
+    // Whether frames are shown in the window (off when headless).
+    void setPresent(bool value) { present = value; }
     // Draws one frame: clear, world drawables, screen drawables, present.
     void RenderFrame(Color clear);
     bool SaveScreenshot(const std::string& path, std::string* error);
@@ -85,4 +87,5 @@ private:
     std::unique_ptr<Impl> impl;
     SDL_Renderer* renderer = nullptr;
     int logicalW = 1080, logicalH = 1920;
+    bool present = true;
 };
