@@ -5,9 +5,13 @@
 
 namespace {
 // Visits the enabled groups from `go` upward until one ignores its parents.
+// Groups alive; with none, the walk up the tree is skipped (asked per button, per frame).
+int liveGroups = 0;
+
 template <class Visit>
 void forGroupsAbove(const GameObject& go, Visit&& visit)
 {
+    if (liveGroups == 0) return;
     for (const Transform* t = &go.transform(); t; t = t->parent())
         for (const auto& c : t->gameObject().allComponents()) {
             auto* g = dynamic_cast<const CanvasGroup*>(c.get());
@@ -17,6 +21,9 @@ void forGroupsAbove(const GameObject& go, Visit&& visit)
         }
 }
 }  // namespace
+
+CanvasGroup::CanvasGroup() { ++liveGroups; }
+CanvasGroup::~CanvasGroup() { --liveGroups; }
 
 void CanvasGroup::Serialize(Fields& f)
 {

@@ -7,6 +7,8 @@ class Fields;
 // down the tree; a group with ignoreParentGroups starts afresh.
 class CanvasGroup : public Behaviour {
 public:
+    CanvasGroup();
+    ~CanvasGroup() override;
     float alpha = 1;
     bool interactable = true;
     bool blocksRaycasts = true;

@@ -26,7 +26,12 @@ void Selectable::Serialize(Fields& f)
 
 bool Selectable::IsInteractable() const { return interactable && CanvasGroup::InteractableAt(gameObject()); }
 
-Graphic* Selectable::target() const { return targetGraphic ? targetGraphic.get() : GetComponent<Graphic>(); }
+Graphic* Selectable::target() const
+{
+    if (targetGraphic) return targetGraphic.get();
+    if (!ownGraphic) ownGraphic = GetComponent<Graphic>();
+    return ownGraphic.get();
+}
 
 void Selectable::OnPointerDown(PointerEventData& e)
 {

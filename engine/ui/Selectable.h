@@ -36,6 +36,8 @@ protected:
     virtual void pointerUp(PointerEventData&) {}
 
 private:
+    mutable Ref<Graphic> ownGraphic;  // the graphic on this object, looked up once
+
     void resetFeedback();
     bool pressed = false;
 };
