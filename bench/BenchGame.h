@@ -1,0 +1,35 @@
+#pragma once
+#include <string>
+
+class GamePlay;
+class Level;
+
+// The level with the most bodies and joints once its ropes are built, found among the level files.
+struct HeaviestLevel {
+    std::string assetPath;  // "levels/level_04.json"
+    int bodies = 0;         // Box2D bodies and joints of the level alone
+    int joints = 0;
+    int levelsCompared = 0;
+};
+
+// Stands the game up without a window, as the headless game starts: every component type, the
+// project settings, the source tree's assets and a data directory of its own that goes at exit.
+class BenchGame {
+public:
+    // Once, before any benchmark; false (with `error`) when the assets or settings are unusable.
+    static bool Init(const std::string& generatedRoot, std::string* error);
+    static void Shutdown();
+    // A clean engine with a physics world and one empty scene, and none of the game's scenes.
+    static void Bare();
+    // A clean engine with the game started as the player starts it: the boot scene, then the
+    // game scene at its home screen. Null when the game scene did not come up.
+    static GamePlay* Boot();
+    // Builds every level file in the booted game and keeps the one with the most bodies and
+    // joints after its first frame; computed once.
+    static const HeaviestLevel& Heaviest();
+    // Boots, plays the heaviest level as the play button does (fade included), then runs `frames`
+    // more frames. Null when it fails.
+    static Level* PlayHeaviest(int frames);
+    static void Frames(int count);
+    static const std::string& DataDir();
+};

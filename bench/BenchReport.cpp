@@ -1,0 +1,94 @@
+#include "bench/BenchReport.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+std::optional<double> lastBareStep;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+}  // namespace
+
+void BenchReport::NoteBareStep(double seconds) { lastBareStep = seconds; }
+
+std::optional<double> BenchReport::LastBareStep() { return lastBareStep; }
+
+void BenchReport::ReportRuns(const std::vector<Run>& runs)
+{
+    for (const Run& r : runs)
+        if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0) kept.push_back(r);
+    ConsoleReporter::ReportRuns(runs);
+}
+
+std::optional<double> BenchReport::medianSeconds(const char* function) const
+{
+    std::vector<double> perIteration;
+    for (const Run& r : kept)
+        if (r.run_name.function_name == function) perIteration.push_back(r.real_accumulated_time / static_cast<double>(r.iterations));
+    if (perIteration.empty()) return std::nullopt;
+    return median(perIteration);
+}
+
+std::optional<double> BenchReport::medianCounter(const char* function, const char* counter) const
+{
+    std::vector<double> values;
+    for (const Run& r : kept) {
+        if (r.run_name.function_name != function) continue;
+        const auto it = r.counters.find(counter);
+        if (it != r.counters.end()) values.push_back(it->second.value);
+    }
+    if (values.empty()) return std::nullopt;
+    return median(values);
+}
+
+void BenchReport::PrintSummary() const
+{
+    struct Figure {
+        const char* function;
+        const char* what;
+        double targetMs;  // 0: no target of its own
+    };
+    const Figure figures[] = {
+        {"BM_LevelStart", "level start (heaviest level)", 2.0},
+        {"BM_InstantiateTemplate200", "instantiate a 200-object template", 0},
+        {"BM_Save", "save (atomic write with fsync)", 1.0},
+        {"BM_SaveEncodeOnly", "save record encoding only", 0},
+        {"BM_BareBox2DStepHeaviestLevel", "bare Box2D step (heaviest level)", 0},
+        {"BM_FrameHeaviestLevel", "simulated frame, no drawing (heaviest level)", 0},
+        {"BM_DrawnFrame", "drawn 1080x1920 frame, software renderer", 8.0},
+    };
+    std::printf("\nQuality bars (median of repetitions, real time)\n");
+    for (const Figure& f : figures) {
+        const auto s = medianSeconds(f.function);
+        if (!s) continue;
+        const double ms = *s * 1e3;
+        if (f.targetMs > 0)
+            std::printf("  %-46s %9.4f ms   target <= %.2f ms   %s\n", f.what, ms, f.targetMs, ms <= f.targetMs ? "ok" : "OVER");
+        else
+            std::printf("  %-46s %9.4f ms\n", f.what, ms);
+    }
+    const auto frame = medianSeconds("BM_FrameHeaviestLevel");
+    const auto bare = medianSeconds("BM_BareBox2DStepHeaviestLevel");
+    if (frame && bare && *bare > 0) {
+        const double ratio = *frame / *bare;
+        std::printf("  %-46s %9.3f      target <= 1.25      %s\n", "frame / bare Box2D step", ratio, ratio <= 1.25 ? "ok" : "OVER");
+        // Asleep bodies cost Box2D almost nothing, so the comparison holds only while both stay awake.
+        const auto awakeFrame = medianCounter("BM_FrameHeaviestLevel", "awake_end");
+        const auto awakeBare = medianCounter("BM_BareBox2DStepHeaviestLevel", "awake_end");
+        if (awakeFrame && awakeBare && *awakeBare < *awakeFrame)
+            std::printf("  warning: the bare world fell asleep (%.0f awake bodies against %.0f); the ratio overstates the frame\n",
+                        *awakeBare, *awakeFrame);
+    }
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) == 0)
+        std::printf("  %-46s %9.1f MB   (the whole bench process; the game's bar is 150 MB)\n", "peak resident memory",
+                    static_cast<double>(usage.ru_maxrss) / 1024.0);
+}

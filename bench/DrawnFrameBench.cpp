@@ -1,0 +1,66 @@
+// A whole drawn frame of the heaviest level as played in the game scene (logic, physics, the
+// in-level UI and drawing) at 1080x1920 with the software renderer on the dummy video driver,
+// as the headless game draws.
+#include <SDL2/SDL_render.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+#include "bench/BenchGame.h"
+#include "bench/Benchmarks.h"
+#include "engine/core/Engine.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+void BM_DrawnFrame(benchmark::State& state)
+{
+    const HeaviestLevel& level = BenchGame::Heaviest();
+    std::string error;
+    Window window;
+    WindowOptions options;
+    options.headless = true;  // 1080 wide, dummy driver, software renderer
+    if (!window.Open(options, &error)) {
+        state.SkipWithError(("no headless window: " + error).c_str());
+        return;
+    }
+    // Drawables join the renderer as they are enabled, so the window comes first.
+    if (!BenchGame::PlayHeaviest(0)) {
+        state.SkipWithError("the game did not boot or the level could not be played");
+        BenchGame::Bare();
+        return;
+    }
+    Engine& engine = Engine::Get();
+    double drawSeconds = 0;
+    engine.AddSystem(FramePhase::Draw, [&] {
+        const auto t0 = Clock::now();
+        Camera* cam = Camera::main();
+        window.renderer().RenderFrame(cam ? cam->backgroundColor : Color{0.55f, 0.8f, 0.95f, 1});
+        // SDL queues drawing until something reads or presents the frame, and a headless frame is
+        // never presented: run the queue now, as presenting would, so the frame is really drawn.
+        SDL_RenderFlush(window.renderer().sdl());
+        drawSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    });
+    engine.setDrawEnabled(true);
+    BenchGame::Frames(60);  // settles, and fills the raster caches as the first second of play does
+    drawSeconds = 0;
+    for (auto _ : state) engine.Tick(1.0f / 60.0f);
+    state.counters["draw_ms"] = drawSeconds / static_cast<double>(state.iterations()) * 1e3;
+    const Vec2 size = window.renderer().logicalSize();
+    state.SetLabel(std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y)) + ", " +
+                   level.assetPath);
+    BenchGame::Bare();  // drawables let go of the renderer before the window closes
+}
+}  // namespace
+
+void RegisterDrawnFrameBenchmarks()
+{
+    benchmark::RegisterBenchmark("BM_DrawnFrame", BM_DrawnFrame)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(300)
+        ->Repetitions(3);
+}
