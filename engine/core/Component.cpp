@@ -31,6 +31,7 @@ void Behaviour::refreshActivation()
     const bool wantEnabled = enabledFlag && gameObject().activeInHierarchy() && !destroyed;
     if (wantEnabled && !onEnableCalled) {
         onEnableCalled = true;
+        if (!started) Engine::Get().QueueStart(this);
         OnEnable();
     } else if (!wantEnabled && onEnableCalled) {
         onEnableCalled = false;

@@ -77,6 +77,7 @@ public:
     bool lacks(std::uint8_t hook) const { return (noHooks & hook) != 0; }
     bool hasRoutines() const { return !routines.empty(); }
     std::size_t registryIndex = SIZE_MAX;
+    bool inRoutineList = false;
 
 private:
     struct RunningRoutine {

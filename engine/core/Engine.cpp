@@ -37,6 +37,11 @@ void Engine::Reset()
         if (b) b->runDestroyHooks();
     scenes.clear();
     registry.clear();
+    startQueue.clear();
+    fixedList.items.clear();
+    updateList.items.clear();
+    lateList.items.clear();
+    routineList.items.clear();
     buried.clear();
     systems.clear();
     pendingDestroyObjects.clear();
@@ -228,6 +233,33 @@ void Engine::Register(Behaviour* b)
     if (b->registryIndex != SIZE_MAX) return;
     b->registryIndex = registry.size();
     registry.push_back(b);
+    fixedList.items.push_back(b);
+    updateList.items.push_back(b);
+    lateList.items.push_back(b);
+}
+
+void Engine::NoteRoutines(Behaviour* b)
+{
+    if (b->inRoutineList) return;
+    b->inRoutineList = true;
+    routineList.items.push_back(b);
+}
+
+// Calls `call` on each behaviour of the list present when the pass began; `call` returns false
+// when the behaviour should leave the list. Entries added during the pass wait for the next one.
+template <class Call>
+void Engine::runHookList(HookList& list, Call&& call)
+{
+    const std::size_t count = list.items.size();
+    bool removed = false;
+    for (std::size_t i = 0; i < count && i < list.items.size(); ++i) {
+        Behaviour* b = list.items[i].get();
+        if (!b || !call(*b)) {
+            list.items[i].reset();
+            removed = true;
+        }
+    }
+    if (removed) std::erase_if(list.items, [](const Ref<Behaviour>& r) { return !r; });
 }
 
 void Engine::Unregister(Behaviour* b)
@@ -262,7 +294,13 @@ void Engine::ForEachBehaviour(const std::function<void(Behaviour&)>& fn)
 
 void Engine::RunPendingStarts()
 {
-    ForEachBehaviour([](Behaviour& b) { b.runStartIfNeeded(); });
+    // Behaviours enabled since the last pass; a Start may enable more, which join this pass.
+    while (!startQueue.empty()) {
+        auto queued = std::move(startQueue);
+        startQueue.clear();
+        for (auto& b : queued)
+            if (Behaviour* behaviour = b.get()) behaviour->runStartIfNeeded();
+    }
 }
 
 void Engine::Tick(float unscaledSeconds)
@@ -284,22 +322,30 @@ void Engine::Tick(float unscaledSeconds)
     }
     for (int i = 0; i < steps; ++i) {
         RunPendingStarts();
-        ForEachBehaviour([](Behaviour& b) {
-            if (!b.lacks(Behaviour::NoFixedUpdate) && b.isActiveAndEnabled() && b.hasStarted()) b.FixedUpdate();
+        runHookList(fixedList, [](Behaviour& b) {
+            if (b.isActiveAndEnabled() && b.hasStarted()) b.FixedUpdate();
+            return !b.lacks(Behaviour::NoFixedUpdate);
         });
         runPhase(FramePhase::FixedStep);
     }
 
     runPhase(FramePhase::Pointer);
     RunPendingStarts();
-    ForEachBehaviour([](Behaviour& b) {
-        if (!b.lacks(Behaviour::NoUpdate) && b.isActiveAndEnabled() && b.hasStarted()) b.Update();
+    runHookList(updateList, [](Behaviour& b) {
+        if (b.isActiveAndEnabled() && b.hasStarted()) b.Update();
+        return !b.lacks(Behaviour::NoUpdate);
     });
-    ForEachBehaviour([](Behaviour& b) {
+    runHookList(routineList, [](Behaviour& b) {
+        const Ref<Behaviour> alive(&b);
         if (b.hasRoutines()) b.stepRoutines();
+        if (!alive) return false;
+        if (b.hasRoutines()) return true;
+        b.inRoutineList = false;
+        return false;
     });
-    ForEachBehaviour([](Behaviour& b) {
-        if (!b.lacks(Behaviour::NoLateUpdate) && b.isActiveAndEnabled() && b.hasStarted()) b.LateUpdate();
+    runHookList(lateList, [](Behaviour& b) {
+        if (b.isActiveAndEnabled() && b.hasStarted()) b.LateUpdate();
+        return !b.lacks(Behaviour::NoLateUpdate);
     });
     runPhase(FramePhase::Tween);
     if (drawEnabled) runPhase(FramePhase::Draw);

@@ -74,7 +74,10 @@ public:
     // Behaviour bookkeeping (used by Behaviour).
     void Register(Behaviour* b);
     void Unregister(Behaviour* b);
-    void NoteRoutines(Behaviour*) {}
+    // A behaviour that started a routine joins the routine pass.
+    void NoteRoutines(Behaviour* b);
+    // A behaviour enabled before its first Start.
+    void QueueStart(Behaviour* b) { startQueue.push_back(b); }
     void BuryRoutine(Routine r) { buried.push_back(std::move(r)); }
     void ReleaseBuried() { buried.clear(); }
     bool isDeferringActivation() const { return deferActivation > 0; }
@@ -107,6 +110,15 @@ private:
     std::vector<std::unique_ptr<Scene>> scenes;  // [0] is the persistent scene
     std::vector<std::string> sceneFiles;
     std::vector<Behaviour*> registry;
+    // Per-hook lists: a behaviour leaves one once it shows it has nothing to do there
+    // (the hook is not overridden, or it has no routines), so passes touch only the busy ones.
+    struct HookList {
+        std::vector<Ref<Behaviour>> items;
+    };
+    template <class Call>
+    void runHookList(HookList& list, Call&& call);
+    HookList fixedList, updateList, lateList, routineList;
+    std::vector<Ref<Behaviour>> startQueue;
     bool registryHoles = false;
     std::vector<Ref<GameObject>> pendingDestroyObjects;
     std::vector<Ref<Component>> pendingDestroyComponents;
