@@ -163,7 +163,11 @@ void Renderer::RenderFrame(Color clear)
 
     if (impl->frame % 120 == 0) TrimCaches();
     // Headless, the frame texture is the output (screenshots read it); nobody sees a window.
-    if (!present) return;
+    // The queued drawing still has to be carried out, or it piles up frame after frame.
+    if (!present) {
+        SDL_RenderFlush(renderer);
+        return;
+    }
     // Letterbox the logical frame into the window.
     SDL_SetRenderTarget(renderer, nullptr);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);

@@ -50,7 +50,12 @@ void RopeJoint::Awake()
 Rope* RopeJoint::rope() const { return owner.get(); }
 void RopeJoint::SetRope(Rope* r) { owner = r; }
 
-Rigidbody2D* RopeJoint::body() const { return GetComponent<Rigidbody2D>(); }
+Rigidbody2D* RopeJoint::body() const
+{
+    // Read every frame by the rope's drawing: looked up once.
+    if (!rigidbody) rigidbody = GetComponent<Rigidbody2D>();
+    return rigidbody.get();
+}
 
 void RopeJoint::UseMotor()
 {

@@ -45,6 +45,7 @@ public:
 
 private:
     Ref<Collider2D> collider;
+    mutable Ref<Rigidbody2D> rigidbody;
     Ref<Rope> owner;
     RopeDrive driveState;
     JointMotor2D jointMotor;
