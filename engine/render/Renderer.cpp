@@ -20,7 +20,10 @@ Renderer* currentRenderer = nullptr;
 // a few rasters instead of making one per frame.
 int quantize(float px)
 {
-    int v = std::max(1, static_cast<int>(std::ceil(px)));
+    int v = std::max(1, static_cast<int>(std::lround(px)));
+    // Large pictures (backgrounds, panels) keep their exact size: a scaled copy of a full-screen
+    // raster costs the software renderer milliseconds every frame.
+    if (v >= 512) return v;
     int step = 4;
     while (step * 16 < v) step *= 2;
     return (v + step - 1) / step * step;
@@ -217,6 +220,11 @@ SDL_Texture* rasterise(SDL_Renderer* renderer, const Sprite& s, int w, int h, bo
     if (!surface) {
         Log::Error("cannot rasterise " + s.path() + ": " + IMG_GetError());
         return nullptr;
+    }
+    // In the frame's own pixel format, copies need no conversion.
+    if (SDL_Surface* native = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0)) {
+        SDL_FreeSurface(surface);
+        surface = native;
     }
     if (opaque) *opaque = everyPixelOpaque(surface);
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, surface);
