@@ -20,12 +20,9 @@
 #include "engine/platform/Script.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
-#include "engine/render/RenderRegistration.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/SkeletonAnimation.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/UIRegistration.h"
 #include "game/GameComponents.h"
 #include "game/rope/RopeStroke.h"
 
@@ -217,12 +214,7 @@ int main(int argc, char** argv)
     }
     Audio::Open(opt.headless);
 
-    RegisterRenderComponents();
-    RegisterSkeletonComponents();
-    RegisterUIComponents();
-    RegisterPhysicsComponents();
-    RegisterAudioComponents();
-    RegisterGameComponents();
+    RegisterAllComponents();
 
     Engine& engine = Engine::Get();
     engine.setSceneFiles(project.scenes);

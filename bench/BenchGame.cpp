@@ -60,12 +60,7 @@ bool BenchGame::Init(const std::string& generatedRoot, std::string* error)
     Prefs::Load();
 
     Random::InitState(1);  // every run draws the same numbers
-    RegisterRenderComponents();
-    RegisterSkeletonComponents();
-    RegisterUIComponents();
-    RegisterPhysicsComponents();
-    RegisterAudioComponents();
-    RegisterGameComponents();
+    RegisterAllComponents();
     ComponentRegistry::Add<BenchLink>("BenchLink");
     Camera::setScreenSize({1080, 1920});
     Text::SetDefaultFont("fonts/CherryBomb-Regular.otf");

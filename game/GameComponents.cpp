@@ -1,6 +1,11 @@
 #include "game/GameComponents.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/render/RenderRegistration.h"
+#include "engine/render/SkeletonAnimation.h"
+#include "engine/ui/UIRegistration.h"
 #include "game/flow/BootSceneLoader.h"
 #include "game/flow/ChangeSceneEffect.h"
 #include "game/flow/FlowButtons.h"
@@ -58,4 +63,14 @@ void RegisterGameComponents()
     ComponentRegistry::Add<VictoryUI>("VictoryUI");
     ComponentRegistry::Add<LoseUI>("LoseUI");
     RegisterGameAudioComponents();
+}
+
+void RegisterAllComponents()
+{
+    RegisterRenderComponents();
+    RegisterSkeletonComponents();
+    RegisterUIComponents();
+    RegisterPhysicsComponents();
+    RegisterAudioComponents();
+    RegisterGameComponents();
 }

@@ -43,12 +43,7 @@ protected:
         ASSERT_TRUE(Project::Get().Load(Assets::Path("project.json"), &error)) << error;
         Files::SetDataDir(dir.path());
         Prefs::Load();
-        RegisterRenderComponents();
-        RegisterUIComponents();
-        RegisterPhysicsComponents();
-        RegisterAudioComponents();
-        RegisterSkeletonComponents();
-        RegisterGameComponents();
+        RegisterAllComponents();
         Camera::setScreenSize({1080, 1920});
         Physics2D::Install();
         Input::Reset();
