@@ -5,6 +5,12 @@
 #include "tests/support/Harness.h"
 
 namespace {
+// Waits for the home screen, taps play and stops once a level has started.
+const char* const playFromHome = "{\"wait\": {\"event\": \"screen\", \"timeout\": 10}}\n"
+                                 "{\"tap\": \"PlayButton\"}\n"
+                                 "{\"wait\": {\"event\": \"level_start\", \"timeout\": 5}}\n"
+                                 "{\"quit\": 0}\n";
+
 TEST(StartupScenario, aFreshPlayerTapsPlayAndTheFirstLevelStartsAfterTheFade)
 {
     TempDir work, data;
@@ -40,10 +46,7 @@ TEST(StartupScenario, aSecondLaunchContinuesAtTheSavedLevel)
     saved.currentLevelId = 2;
     ASSERT_TRUE(saved.Save());
     HarnessRun run = runGame(work, data.path(),
-                             "{\"wait\": {\"event\": \"screen\", \"timeout\": 10}}\n"
-                             "{\"tap\": \"PlayButton\"}\n"
-                             "{\"wait\": {\"event\": \"level_start\", \"timeout\": 5}}\n"
-                             "{\"quit\": 0}\n");
+                             playFromHome);
     ASSERT_EQ(run.exitCode, 0) << run.describe();
     auto starts = run.named("level_start");
     ASSERT_EQ(starts.size(), 1u) << run.describe();
@@ -55,10 +58,7 @@ TEST(StartupScenario, aDamagedSaveIsKeptAsideAndTheGameStartsFresh)
     TempDir work, data;
     std::ofstream(data.file("user_data.vp")) << "not a save file";
     HarnessRun run = runGame(work, data.path(),
-                             "{\"wait\": {\"event\": \"screen\", \"timeout\": 10}}\n"
-                             "{\"tap\": \"PlayButton\"}\n"
-                             "{\"wait\": {\"event\": \"level_start\", \"timeout\": 5}}\n"
-                             "{\"quit\": 0}\n");
+                             playFromHome);
     ASSERT_EQ(run.exitCode, 0) << run.describe();
     EXPECT_EQ(run.named("level_start").at(0).at("level"), 0);
     EXPECT_EQ(run.named("error").size(), 1u) << run.describe();
