@@ -40,8 +40,10 @@ struct CachedTexture {
 
 bool everyPixelOpaque(SDL_Surface* s)
 {
-    if (!s || s->format->format != SDL_PIXELFORMAT_ARGB8888 && s->format->format != SDL_PIXELFORMAT_ABGR8888 &&
-                   s->format->format != SDL_PIXELFORMAT_RGBA8888 && s->format->format != SDL_PIXELFORMAT_BGRA8888)
+    if (!s) return false;
+    const Uint32 f = s->format->format;
+    if (f != SDL_PIXELFORMAT_ARGB8888 && f != SDL_PIXELFORMAT_ABGR8888 && f != SDL_PIXELFORMAT_RGBA8888 &&
+        f != SDL_PIXELFORMAT_BGRA8888)
         return false;
     const Uint32 amask = s->format->Amask;
     for (int y = 0; y < s->h; ++y) {
