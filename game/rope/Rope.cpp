@@ -146,7 +146,9 @@ void Rope::Connect(RopeTarget* newHead, RopeTarget* newTail, float length)
 bool Rope::endsMayCollide() const
 {
     const bool bothHuman = dynamic_cast<Human*>(head.get()) && dynamic_cast<Human*>(tail.get());
-    const bool balloon = (head && typeid(*head) == typeid(Balloon)) || (tail && typeid(*tail) == typeid(Balloon));
+    // Exactly a balloon, not something derived from one.
+    auto isBalloon = [](const RopeTarget* t) { return t && typeid(*t) == typeid(Balloon); };
+    const bool balloon = isBalloon(head.get()) || isBalloon(tail.get());
     return !bothHuman && !balloon;
 }
 
