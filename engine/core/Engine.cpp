@@ -284,14 +284,6 @@ void Engine::compactRegistry()
     registryHoles = false;
 }
 
-void Engine::ForEachBehaviour(const std::function<void(Behaviour&)>& fn)
-{
-    // Behaviours registered during the visit wait for the next pass.
-    const std::size_t count = registry.size();
-    for (std::size_t i = 0; i < count && i < registry.size(); ++i)
-        if (Behaviour* b = registry[i]) fn(*b);
-}
-
 void Engine::RunPendingStarts()
 {
     // Behaviours enabled since the last pass; a Start may enable more, which join this pass.

@@ -84,8 +84,6 @@ public:
     void beginDeferredActivation() { ++deferActivation; }
     void endDeferredActivation() { --deferActivation; }
 
-    // Visits behaviours in registration order; a visit may create or destroy behaviours.
-    void ForEachBehaviour(const std::function<void(Behaviour&)>& fn);
     void RunPendingStarts();
 
     template <class T>

@@ -16,12 +16,11 @@ void Level::Awake()
 {
     for (Rope* r : gameObject().GetComponentsInChildren<Rope>()) ropes.push_back(r);
     for (Human* h : gameObject().GetComponentsInChildren<Human>()) humans.push_back(h);
-    if (GamePlay* game = GamePlay::instance(); game && GameManager::instance()) {
-        const auto& skin = game->GetSkinSet(GameManager::instance()->userData().currentSkinSetId);
-        for (auto& h : humans) h->SetLevel(this, skin);
-    } else {
-        for (auto& h : humans) h->SetLevel(this, {});
-    }
+    static const std::vector<std::shared_ptr<const SkeletonData>> noSkin;
+    GamePlay* game = GamePlay::instance();
+    GameManager* manager = GameManager::instance();
+    const auto& skin = game && manager ? game->GetSkinSet(manager->userData().currentSkinSetId) : noSkin;
+    for (auto& h : humans) h->SetLevel(this, skin);
     for (auto& r : ropes) r->SetLevel(this);
 }
 
