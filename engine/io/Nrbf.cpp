@@ -412,7 +412,12 @@ struct ClassMeta {
 class Parser {
 public:
     Parser(std::span<const std::uint8_t> in, const Limits& limits)
-        : in_(in), limits_(limits), nullBudget_(limits.maxNullElements) {}
+        : in_(in), limits_(limits), nullBudget_(limits.maxNullElements),
+          budgetTotal_(static_cast<std::uint64_t>(std::max<std::int64_t>(0, limits.budgetBase)) +
+                       static_cast<std::uint64_t>(std::max<std::int64_t>(0, limits.budgetPerInputByte)) * in.size()),
+          budget_(budgetTotal_)
+    {
+    }
 
     ReadResult Run()
     {
@@ -443,6 +448,18 @@ private:
     };
 
     std::size_t left() const { return in_.size() - pos_; }
+
+    // Counts what the document will hold against the budget; fails once it is spent.
+    bool charge(std::uint64_t bytes)
+    {
+        if (bytes <= budget_) {
+            budget_ -= bytes;
+            return true;
+        }
+        budget_ = 0;
+        return fail("the decoded stream would take more than " + std::to_string(budgetTotal_) + " bytes of memory for " +
+                    std::to_string(in_.size()) + " bytes of input");
+    }
 
     bool fail(const std::string& what)
     {
@@ -502,6 +519,7 @@ private:
         if (length > left())
             return fail(std::string(what) + " claims " + std::to_string(length) + " bytes but only " +
                         std::to_string(left()) + " are left");
+        if (!charge(length)) return false;
         out.assign(reinterpret_cast<const char*>(in_.data() + pos_), length);
         pos_ += length;
         return true;
@@ -580,6 +598,8 @@ private:
 
     Object* create(std::int32_t id, Object::Kind kind, RecordType record)
     {
+        // A map node holds the object and about four pointers more.
+        if (!charge(sizeof(Object) + 4 * sizeof(void*))) return nullptr;
         if (id == 0) {
             fail("object id 0 is not allowed");
             return nullptr;
@@ -678,6 +698,7 @@ private:
                 std::int32_t id = 0;
                 if (!i32(id, "the referenced id")) return false;
                 if (id == 0) return fail("refers to object id 0");
+                if (!charge(sizeof(std::pair<std::int32_t, std::size_t>))) return false;
                 references_.emplace_back(id, at);
                 out = Value{Value::Kind::Reference, {}, id};
                 return true;
@@ -769,6 +790,7 @@ private:
             return fail("array of " + std::to_string(length) + " " + PrimitiveTypeName(type) + " elements needs " +
                         (fixedSize(type) ? "" : "at least ") + std::to_string(minBytes) + " bytes, but only " +
                         std::to_string(left()) + " are left");
+        if (!charge(std::uint64_t(length) * sizeof(PrimitiveValue))) return false;
         obj.primitives.reserve(static_cast<std::size_t>(length));
         for (std::int32_t i = 0; i < length; ++i) {
             PrimitiveValue v;
@@ -785,6 +807,7 @@ private:
             std::int32_t run = 0;
             Value v;
             if (!value(v, &run)) return false;
+            if (!charge(std::uint64_t(run > 0 ? run : 1) * sizeof(Value))) return false;
             if (run == 0) {
                 obj.elements.push_back(std::move(v));
                 ++i;
@@ -860,6 +883,7 @@ private:
         if (static_cast<std::size_t>(memberCount) > left())
             return fail("member count " + std::to_string(memberCount) + " exceeds the " + std::to_string(left()) +
                         " bytes left");
+        if (!charge(sizeof(ClassMeta) + std::uint64_t(memberCount) * sizeof(MemberDecl))) return false;
         meta->members.resize(static_cast<std::size_t>(memberCount));
         for (auto& m : meta->members)
             if (!text(m.name, "a member name")) return false;
@@ -899,6 +923,10 @@ private:
 
     bool classValues(Object& obj, const ClassMeta& meta)
     {
+        // Every object gets its own copy of the class and member names.
+        std::uint64_t copied = meta.name.size() + meta.members.size() * sizeof(Member);
+        for (const auto& decl : meta.members) copied += decl.name.size() + decl.typeName.size();
+        if (!charge(copied)) return false;
         obj.className = meta.name;
         obj.libraryId = meta.libraryId;
         obj.members.reserve(meta.members.size());
@@ -923,6 +951,8 @@ private:
     std::size_t recordStart_ = 0;
     int depth_ = 0;
     std::int64_t nullBudget_;
+    std::uint64_t budgetTotal_;
+    std::uint64_t budget_;
     Document doc_;
     std::map<std::int32_t, std::shared_ptr<const ClassMeta>> metas_;
     std::vector<std::pair<std::int32_t, std::size_t>> references_;  // id, byte offset

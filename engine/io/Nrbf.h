@@ -249,6 +249,11 @@ struct Limits {
     std::int32_t maxMembers = 1 << 16;
     int maxDepth = 64;                       // nesting of inline records
     std::int64_t maxNullElements = 1 << 20;  // array slots filled by ObjectNullMultiple, per document
+    // What the decoded document may cost in memory, all told: a fixed allowance plus so much per
+    // input byte. Metadata reused by ClassWithId copies names into every object, so without this a
+    // small stream could ask for gigabytes.
+    std::int64_t budgetBase = 1 << 20;
+    std::int64_t budgetPerInputByte = 64;
 };
 
 struct ReadResult {

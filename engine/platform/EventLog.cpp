@@ -39,7 +39,8 @@ void Emit(const std::string& event, const nlohmann::json& fields)
     if (fields.is_object())
         for (auto it = fields.begin(); it != fields.end(); ++it) line[it.key()] = it.value();
     if (out) {
-        std::string text = line.dump();
+        // Paths and names from files may be any bytes; a log line must still be written.
+        std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         std::fputs(text.c_str(), out);
         std::fputc('\n', out);
         std::fflush(out);

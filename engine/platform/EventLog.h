@@ -10,6 +10,7 @@ namespace EventLog {
 // Opens the file that receives the lines; without one, events only reach listeners.
 bool Open(const std::string& path, std::string* error = nullptr);
 void Close();
+// Text that is not UTF-8 is written with U+FFFD in place of the bad bytes; never throws.
 void Emit(const std::string& event, const nlohmann::json& fields = nlohmann::json::object());
 using Listener = std::function<void(const std::string& event, const nlohmann::json& line)>;
 int AddListener(Listener listener);

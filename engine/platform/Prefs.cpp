@@ -23,13 +23,18 @@ void Load()
     store = nlohmann::json::object();
     if (!Files::Exists(path())) return;
     std::string error;
-    auto text = Files::ReadText(path(), &error);
-    auto doc = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
-    if (!text || doc.is_discarded() || !doc.is_object()) {
+    auto text = Files::ReadText(path(), &error, 1u << 20);
+    if (!text) {
+        // Not damaged, only unreadable (a directory, no permission): leave it for the player to mend.
+        Log::Error("preferences not read, starting with defaults: " + error);
+        return;
+    }
+    auto doc = nlohmann::json::parse(*text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
         // Keep the damaged file for inspection; start with defaults.
         Files::Rename(path(), path() + ".damaged");
-        Log::Error("preferences file " + path() + " is damaged (" + (text ? "not a JSON object" : error) +
-                   "); kept as prefs.json.damaged, starting with defaults");
+        Log::Error("preferences file " + path() + " is damaged (not a JSON object); kept as prefs.json.damaged, "
+                   "starting with defaults");
         return;
     }
     for (auto it = doc.begin(); it != doc.end(); ++it)

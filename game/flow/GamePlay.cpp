@@ -62,6 +62,10 @@ void GamePlay::Awake()
         return;
     }
     if (Camera* cam = Camera::main()) cam->orthographicSize = manager->camRatio() * 9.6f;
+    // A save from elsewhere may name a level this game does not have.
+    if (const int saved = userData().currentLevelId; userData().ClampLevel(static_cast<int>(levelPrefabs.size())))
+        Log::Error("saved level " + std::to_string(saved) + " is not one of the " + std::to_string(levelPrefabs.size()) +
+                   " levels; continuing at " + std::to_string(userData().currentLevelId));
     OpenHomeUI(true);
 }
 

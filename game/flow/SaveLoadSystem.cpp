@@ -55,8 +55,8 @@ UserDataResult SaveLoadSystem::Load(const std::string& key, const std::string& f
         return {std::nullopt, "save file not found in " + path};
     }
     std::string error;
-    auto bytes = Files::ReadBytes(path, &error);
-    if (!bytes) return {std::nullopt, error};
+    auto bytes = Files::ReadBytes(path, &error, kReadLimit);
+    if (!bytes) return {std::nullopt, error, true};
     UserDataResult result = UserData::FromNrbf(*bytes);
     if (!result.userData) result.error = path + ": " + result.error;
     return result;
@@ -78,19 +78,33 @@ std::optional<std::string> SaveLoadSystem::LoadText(const std::string& key, cons
     return Files::ReadText(path);
 }
 
+std::string SaveLoadSystem::DamagedPath(const std::string& path, int n)
+{
+    return path + ".damaged" + (n > 0 ? "." + std::to_string(n) : "");
+}
+
 UserData SaveLoadSystem::LoadAtStartup()
 {
+    const std::string path = Path(kUserDataKey);
+    const std::string temp = Files::TempPathFor(path);
+    if (Files::Remove(temp)) Log::Info("removed " + temp + ", left by a save that did not finish");
     if (!HasKey(kUserDataKey)) return UserData();
     UserDataResult loaded = Load(kUserDataKey);
     if (loaded.userData) return std::move(*loaded.userData);
+    if (loaded.unreadable) {
+        // Maybe only for now (permissions, a failing disk): the file may hold good progress.
+        Log::Error("save file cannot be read, playing with fresh progress and leaving the file in place: " + loaded.error);
+        return UserData();
+    }
 
-    // Keep the unreadable file for inspection; the next save must not overwrite it.
-    const std::string path = Path(kUserDataKey);
-    const std::string damaged = path + ".damaged";
-    Files::Remove(damaged);
+    // Keep the damaged file, and older damaged ones, for inspection; the next save must not overwrite it.
+    Files::Remove(DamagedPath(path, kDamagedCopies - 1));
+    for (int n = kDamagedCopies - 2; n >= 0; --n)
+        if (Files::Exists(DamagedPath(path, n))) Files::Rename(DamagedPath(path, n), DamagedPath(path, n + 1));
+    const std::string damaged = DamagedPath(path, 0);
     std::string renameError;
     const bool kept = Files::Rename(path, damaged, &renameError);
-    Log::Error("save file cannot be read, starting with fresh progress: " + loaded.error +
+    Log::Error("save file is damaged, starting with fresh progress: " + loaded.error +
                (kept ? "; kept it as " + damaged : "; could not keep it: " + renameError));
     return UserData();
 }

@@ -23,8 +23,17 @@ public:
     static bool SaveText(const std::string& text, const std::string& key, const std::string& folder = "");
     [[nodiscard]] static std::optional<std::string> LoadText(const std::string& key, const std::string& folder = "");
 
+    // Damaged copies kept beside the save: user_data.vp.damaged (the newest), .damaged.1, ...
+    static constexpr int kDamagedCopies = 5;
+    // No save comes near this; a larger file is not read.
+    static constexpr std::size_t kReadLimit = 1u << 20;
+
     // The progress record for a new run: the saved one, or a fresh one when there is none. A file
-    // that cannot be read is moved aside to user_data.vp.damaged (logged), and the run starts
-    // fresh; the fresh record reaches the disk with its first save.
+    // that was read but does not decode is damaged: it is kept as user_data.vp.damaged (older
+    // damaged copies are numbered on, at most kDamagedCopies) and the run starts fresh. A file that
+    // cannot be read at all is left where it is. Either way it is logged, and the fresh record
+    // reaches the disk only with its first save. A temporary file left by a killed save is removed.
     [[nodiscard]] static UserData LoadAtStartup();
+    // The name of the nth damaged copy of `path` (0: the newest).
+    [[nodiscard]] static std::string DamagedPath(const std::string& path, int n);
 };

@@ -219,6 +219,14 @@ void UserData::ChangeDefaultSkinSet(int skinSetId)
     }
 }
 
+bool UserData::ClampLevel(int levelCount)
+{
+    const int clamped = std::clamp(currentLevelId, 0, std::max(levelCount, 0));
+    if (clamped == currentLevelId) return false;
+    currentLevelId = clamped;
+    return true;
+}
+
 bool UserData::Save() const
 {
     const bool saved = SaveLoadSystem::Save(*this, SaveLoadSystem::kUserDataKey, "");

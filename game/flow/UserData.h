@@ -67,6 +67,9 @@ public:
     void SetVictorySkinSet(std::shared_ptr<std::vector<int>> data);
     // Puts skinSetId where 0 stood in the owned list and 0 where skinSetId stood; never saves.
     void ChangeDefaultSkinSet(int skinSetId);
+    // Brings a level index read from a file back into 0..levelCount (levelCount: every level done).
+    // True when it was outside; nothing is saved, since nothing was played.
+    bool ClampLevel(int levelCount);
     // Writes the record to its save file; false (and logged) when that fails.
     bool Save() const;
 
@@ -83,4 +86,6 @@ public:
 struct UserDataResult {
     std::optional<UserData> userData;
     std::string error;
+    // The file could not be read at all (as opposed to read and found damaged).
+    bool unreadable = false;
 };

@@ -3,10 +3,12 @@
 #include "engine/io/Nrbf.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/Prefs.h"
 #include "game/flow/SaveLoadSystem.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -14,6 +16,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -500,4 +504,99 @@ TEST_F(SaveFileTest, StartingWithADamagedFileKeepsItAsideAndStartsFresh)
     fresh.FinishCurrentLevel();
     EXPECT_EQ(SaveLoadSystem::Load("user_data").userData, fresh);
     EXPECT_EQ(fileBytes(savePath() + ".damaged"), damaged);
+}
+
+TEST_F(SaveFileTest, EveryDamagedSaveIsKeptNumberedAndTheOldestDropsAfterFive)
+{
+    for (int launch = 1; launch <= 7; ++launch) {
+        ASSERT_TRUE(Files::WriteAtomic(savePath(), "damaged save " + std::to_string(launch)));
+        EXPECT_EQ(SaveLoadSystem::LoadAtStartup(), UserData{});
+    }
+    auto text = [](const std::string& path) { return Files::ReadText(path).value_or("(missing)"); };
+    EXPECT_EQ(text(savePath() + ".damaged"), "damaged save 7");
+    for (int n = 1; n <= 4; ++n) EXPECT_EQ(text(savePath() + ".damaged." + std::to_string(n)), "damaged save " + std::to_string(7 - n));
+    EXPECT_FALSE(fs::exists(savePath() + ".damaged.5"));
+    EXPECT_FALSE(fs::exists(savePath()));
+}
+
+namespace {
+int deniedRead(const char* step) { return std::string(step) == "read" ? EACCES : 0; }
+int failingRead(const char* step) { return std::string(step) == "read" ? EIO : 0; }
+}  // namespace
+
+// A save or preferences file that is there but cannot be read is no damaged file: it stays, and
+// what it holds is there again once it can be read.
+TEST_F(SaveFileTest, AFileThatCannotBeReadIsLeftWhereItIs)
+{
+    UserData level5;
+    level5.currentLevelId = 5;
+    struct Case {
+        const char* what;
+        const char* file;
+        std::function<void(const std::string& path)> make;
+        Files::IoFaultHook fault;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"save is a directory", "user_data.vp", [](const std::string& p) { fs::create_directory(p); }, nullptr, "directory"},
+        {"save is a FIFO", "user_data.vp", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, nullptr,
+         "not a regular file"},
+        {"save denied", "user_data.vp", [&](const std::string&) { ASSERT_TRUE(level5.Save()); }, deniedRead,
+         "Permission denied"},
+        {"save read fails", "user_data.vp", [&](const std::string&) { ASSERT_TRUE(level5.Save()); }, failingRead,
+         "Input/output error"},
+        {"preferences are a directory", "prefs.json", [](const std::string& p) { fs::create_directory(p); }, nullptr,
+         "directory"},
+        {"preferences are a FIFO", "prefs.json", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, nullptr,
+         "not a regular file"},
+        {"preferences denied", "prefs.json", [](const std::string& p) { ASSERT_TRUE(Files::WriteAtomic(p, "{\"music\": 1}")); },
+         deniedRead, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir + "/" + c.file;
+        fs::remove_all(path);
+        errors.clear();
+        c.make(path);
+        const auto type = fs::symlink_status(path).type();
+        const std::string before = fs::is_regular_file(path) ? Files::ReadText(path).value() : "";
+        Files::SetIoFaultHook(c.fault);
+        const bool save = std::string(c.file) == "user_data.vp";
+        if (save) EXPECT_EQ(SaveLoadSystem::LoadAtStartup(), UserData{});
+        else Prefs::Load();
+        Files::SetIoFaultHook(nullptr);
+
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(path), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(c.reason), std::string::npos) << errors[0];
+        EXPECT_EQ(fs::symlink_status(path).type(), type);
+        if (!before.empty()) EXPECT_EQ(Files::ReadText(path).value(), before);
+        EXPECT_FALSE(fs::exists(path + ".damaged"));
+        if (save && c.fault) EXPECT_EQ(SaveLoadSystem::LoadAtStartup(), level5) << "the progress is still there";
+        if (!save && c.fault) {
+            Prefs::Load();
+            EXPECT_EQ(Prefs::GetInt("music", 0), 1);
+        }
+        fs::remove_all(path);
+    }
+}
+
+TEST_F(SaveFileTest, ASaveNeverWritesThroughALinkAndAStaleTemporaryFileIsRemovedAtStart)
+{
+    const std::string victim = dir + "/victim.txt";
+    ASSERT_TRUE(Files::WriteAtomic(victim, std::string("not yours")));
+    fs::create_symlink(victim, savePath() + ".tmp");
+    UserData data;
+    data.currentLevelId = 3;
+    EXPECT_TRUE(data.Save());
+    EXPECT_EQ(Files::ReadText(victim).value(), "not yours");
+    EXPECT_EQ(SaveLoadSystem::Load("user_data").userData, data);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(savePath() + ".tmp")));
+
+    // A killed save leaves its temporary file; the next start clears it away and loads the save.
+    ASSERT_TRUE(Files::WriteAtomic(dir + "/elsewhere", std::string("half a save")));
+    fs::rename(dir + "/elsewhere", savePath() + ".tmp");
+    EXPECT_EQ(SaveLoadSystem::LoadAtStartup(), data);
+    EXPECT_FALSE(fs::exists(savePath() + ".tmp"));
+    EXPECT_TRUE(errors.empty());
 }

@@ -285,7 +285,7 @@ TEST(Nrbf, DamagedStreamsAreRejectedNamingTheRecordAndTheFault)
         {"null run past the array", header()({0x10, 0x01, 0, 0, 0, 0x02, 0, 0, 0, 0x0D, 0x03, 0x0B}).v,
          "3 nulls overrun the array (2 elements left)"},
         {"null run without bound", header()({0x10, 0x01, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0x0E, 0xFF, 0xFF, 0xFF, 0x7F, 0x0B}).v,
-         "null array elements"},
+         "the decoded stream would take more than"},
         {"message end as a member value", oneMemberClass(0x02)({0x02, 0, 0, 0, 0x0B}).v, "MessageEnd at byte 42 cannot stand as a member value"},
         {"two-dimensional array", header()({0x07, 0x01, 0, 0, 0, 0x02, 0x02, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0x00, 0x08, 0x0B}).v,
          "only one-dimensional zero-based arrays are supported (kind 2, rank 2)"},
@@ -307,6 +307,32 @@ TEST(Nrbf, DeeplyNestedRecordsAreRejectedInsteadOfExhaustingTheStack)
     w.ObjectNull();
     w.MessageEnd();
     EXPECT_NE(errorOf(w.bytes()).find("nested deeper than 64"), std::string::npos);
+}
+
+TEST(Nrbf, ReusedClassMetadataCannotMultiplyASmallStreamIntoHugeMemory)
+{
+    // One class with a 10,000-byte name, then 3,000 nine-byte ClassWithId records that each copy
+    // that name: 37 KB of input asking for about 30 MB, growing with the square of the input.
+    Writer w;
+    w.SerializationHeader(1);
+    w.SystemClassWithMembers(1, std::string(10000, 'C'), {});
+    for (int id = 2; id <= 3000; ++id) w.ClassWithId(id, 1);
+    w.MessageEnd();
+    const std::string error = errorOf(w.bytes());
+    EXPECT_NE(error.find("ClassWithId at byte"), std::string::npos) << error;
+    EXPECT_NE(error.find("the decoded stream would take more than"), std::string::npos) << error;
+
+    // The same shape at a sane size still reads.
+    Writer small;
+    small.SerializationHeader(1);
+    small.SystemClassWithMembers(1, "C", {"a"});
+    small.ObjectNull();
+    for (int id = 2; id <= 300; ++id) {
+        small.ClassWithId(id, 1);
+        small.ObjectNull();
+    }
+    small.MessageEnd();
+    EXPECT_TRUE(Read(small.bytes()).document) << Read(small.bytes()).error;
 }
 
 TEST(Nrbf, AStreamCutAtAnyLengthIsRejected)

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <sys/stat.h>
+
+#include "engine/io/Nrbf.h"
 #include "engine/platform/Files.h"
 #include "game/flow/SaveLoadSystem.h"
 #include "tests/support/Harness.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 // Waits for the home screen, taps play and stops once a level has started.
@@ -63,6 +70,64 @@ TEST(StartupScenario, aDamagedSaveIsKeptAsideAndTheGameStartsFresh)
     EXPECT_EQ(run.named("level_start").at(0).at("level"), 0);
     EXPECT_EQ(run.named("error").size(), 1u) << run.describe();
     EXPECT_TRUE(Files::Exists(data.file("user_data.vp.damaged")));
+}
+
+// Saves and data directories the game cannot use as they are: the game still starts, says what was
+// wrong and where, and plays on.
+TEST(StartupScenario, savesAndDataDirectoriesThatCannotBeUsedNeverStopTheGame)
+{
+    auto saveAt = [](int level) {
+        return [level](const TempDir& data) {
+            Files::SetDataDir(data.path());
+            UserData saved;
+            saved.currentLevelId = level;
+            ASSERT_TRUE(saved.Save());
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir& data)> prepare;
+        const char* screen;  // after tapping play
+        int level;           // the level started, or -1 for none
+        const char* error;
+    };
+    const Case cases[] = {
+        {"class name that is not UTF-8",
+         [](const TempDir& data) {
+             Nrbf::Writer w;
+             w.SerializationHeader(1);
+             w.SystemClassWithMembers(1, "User\xff\xfe" "Data", {});
+             w.MessageEnd();
+             ASSERT_TRUE(Files::WriteAtomic(data.file("user_data.vp"), w.bytes()));
+         },
+         "game", 0, "User\xef\xbf\xbd\xef\xbf\xbd" "Data"},
+        {"level below the first", saveAt(-3), "game", 0, "saved level -3 is not one of the"},
+        {"level past the last", saveAt(100000), "all_levels_done", -1, "saved level 100000 is not one of the"},
+        {"save is a FIFO", [](const TempDir& data) { ::mkfifo(data.file("user_data.vp").c_str(), 0644); }, "game", 0,
+         "it is not a regular file"},
+        {"preferences are a directory", [](const TempDir& data) { fs::create_directory(data.file("prefs.json")); },
+         "game", 0, "prefs.json: it is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir work, data;
+        c.prepare(data);
+        HarnessRun run = runGame(work, data.path(),
+                                 "{\"wait\": {\"event\": \"screen\", \"timeout\": 10}}\n"
+                                 "{\"tap\": \"PlayButton\"}\n"
+                                 "{\"wait\": {\"event\": \"screen\", \"timeout\": 5}}\n"
+                                 "{\"quit\": 0}\n");
+        ASSERT_EQ(run.exitCode, 0) << run.describe();
+        auto screens = run.named("screen");
+        ASSERT_EQ(screens.size(), 2u) << run.describe();
+        EXPECT_EQ(screens[1].at("screen"), c.screen);
+        auto starts = run.named("level_start");
+        ASSERT_EQ(starts.size(), c.level < 0 ? 0u : 1u) << run.describe();
+        if (c.level >= 0) EXPECT_EQ(starts[0].at("level"), c.level);
+        auto errors = run.named("error");
+        ASSERT_EQ(errors.size(), 1u) << run.describe();
+        EXPECT_NE(errors[0].at("message").get<std::string>().find(c.error), std::string::npos) << run.describe();
+    }
 }
 
 TEST(StartupScenario, commandLineMistakesExitWithTwoAndNameTheProblem)
