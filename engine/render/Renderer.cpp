@@ -185,17 +185,30 @@ void Renderer::RenderFrame(Color clear)
     SDL_RenderPresent(renderer);
 }
 
-bool Renderer::SaveScreenshot(const std::string& path, std::string* error)
+bool Renderer::ReadFrame(std::vector<std::uint32_t>& argb, std::string* error)
 {
     if (!renderer || !impl->target) {
         if (error) *error = "no renderer";
         return false;
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, logicalW, logicalH, 32, SDL_PIXELFORMAT_ARGB8888);
+    argb.resize(static_cast<std::size_t>(logicalW) * static_cast<std::size_t>(logicalH));
     SDL_SetRenderTarget(renderer, impl->target);
-    int rc = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch);
+    const int rc = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(), logicalW * 4);
     SDL_SetRenderTarget(renderer, nullptr);
-    if (rc != 0 || IMG_SavePNG(surface, path.c_str()) != 0) {
+    if (rc != 0) {
+        if (error) *error = std::string("cannot read the frame: ") + SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+bool Renderer::SaveScreenshot(const std::string& path, std::string* error)
+{
+    std::vector<std::uint32_t> pixels;
+    if (!ReadFrame(pixels, error)) return false;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), logicalW, logicalH, 32, logicalW * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+    if (!surface || IMG_SavePNG(surface, path.c_str()) != 0) {
         if (error) *error = "cannot save screenshot " + path + ": " + SDL_GetError();
         SDL_FreeSurface(surface);
         return false;

@@ -58,6 +58,8 @@ public:
     // Draws one frame: clear, world drawables, screen drawables, present.
     void RenderFrame(Color clear);
     bool SaveScreenshot(const std::string& path, std::string* error);
+    // The last drawn frame as ARGB8888 pixels, row by row.
+    bool ReadFrame(std::vector<std::uint32_t>& argb, std::string* error);
 
     void AddWorld(WorldDrawable* d);
     void RemoveWorld(WorldDrawable* d);

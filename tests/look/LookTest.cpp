@@ -1,0 +1,184 @@
+// Drawn frames of three frozen levels against reference images, so a faster way of drawing that
+// changes what the player sees is caught. The levels here are copies kept apart from the shipped
+// ones and are drawn with no UI over them: edits to the level set or the screens leave them alone.
+//
+// After a change of look that is meant, rewrite the references with
+//   PLIMZO_WRITE_LOOK_REFERENCES=1 build/plimzo_tests --gtest_filter='Look*'
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/Random.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Renderer.h"
+#include "tests/support/GameFixture.h"
+
+namespace {
+const std::string lookDir = std::string(PLIMZO_SOURCE_DIR) + "/tests/look/";
+constexpr int kFramesPlayed = 40;  // long enough for ropes to bend and people to swing
+
+struct FrameDiff {
+    long differing = 0;  // pixels with a channel off by more than `kChannelSlack`
+    double meanAbs = 0;  // mean channel difference over the frame
+};
+constexpr int kChannelSlack = 40;
+// Rounding in a new drawing path moves edges by a fraction of a pixel; a missing rope, a moved
+// person or a shifted frame moves thousands of pixels.
+constexpr long kMaxDiffering = 1500;
+constexpr double kMaxMeanAbs = 0.5;
+
+FrameDiff compare(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
+{
+    FrameDiff d;
+    if (a.size() != b.size() || a.empty()) {
+        d.differing = static_cast<long>(std::max(a.size(), b.size()));
+        d.meanAbs = 255;
+        return d;
+    }
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        int worst = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int ca = static_cast<int>((a[i] >> shift) & 0xff), cb = static_cast<int>((b[i] >> shift) & 0xff);
+            const int diff = std::abs(ca - cb);
+            sum += diff;
+            worst = std::max(worst, diff);
+        }
+        if (worst > kChannelSlack) ++d.differing;
+    }
+    d.meanAbs = sum / (3.0 * static_cast<double>(a.size()));
+    return d;
+}
+
+bool similar(const FrameDiff& d) { return d.differing <= kMaxDiffering && d.meanAbs <= kMaxMeanAbs; }
+
+bool loadPng(const std::string& path, int w, int h, std::vector<std::uint32_t>& out)
+{
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded) return false;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!s) return false;
+    const bool sized = s->w == w && s->h == h;
+    if (sized) {
+        out.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        for (int y = 0; y < h; ++y)
+            std::memcpy(&out[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)],
+                        static_cast<const Uint8*>(s->pixels) + y * s->pitch, static_cast<std::size_t>(w) * 4);
+    }
+    SDL_FreeSurface(s);
+    return sized;
+}
+
+class Look : public GameFixture {
+protected:
+    Window window;
+
+    void SetUp() override
+    {
+        GameFixture::SetUp();
+        std::string error;
+        WindowOptions options;
+        options.headless = true;  // 1080 x 1920, software renderer
+        ASSERT_TRUE(window.Open(options, &error)) << error;
+        Random::InitState(1);
+    }
+    void TearDown() override
+    {
+        Engine::Get().Reset();  // drawables leave the renderer before the window closes
+        GameFixture::TearDown();
+    }
+
+    // The level as the game scene stages it: its camera and background, the people dressed in
+    // the first skin set, played for a moment, then drawn alone.
+    void drawLevel(const std::string& file, std::vector<std::uint32_t>& frame, const char* removeRope = nullptr)
+    {
+        std::string error;
+        auto text = Files::ReadText(lookDir + file, &error);
+        ASSERT_TRUE(text) << error;
+        nlohmann::json level = nlohmann::json::parse(*text);
+        if (removeRope) {
+            auto& children = level["children"];
+            for (auto it = children.begin(); it != children.end(); ++it)
+                if (it->value("id", "") == removeRope) {
+                    children.erase(it);
+                    break;
+                }
+        }
+        make({{"name", "Main Camera"},
+              {"components", {{{"type", "Camera"}, {"orthographicSize", 9.6}, {"backgroundColor", "#7ccaf0"}}}}},
+             "camera.json");
+        make({{"template", "templates/background.json"}}, "background.json");
+        make({{"name", "GameManager"}, {"components", {{{"type", "GameManager"}}}}}, "manager.json");
+        GameObject* gp =
+            make({{"name", "GamePlay"},
+                  {"components",
+                   {{{"type", "GamePlay"},
+                     {"gameSetting", "settings/game_setting.json"},
+                     {"ropePrefab", "templates/rope_light.json"},
+                     {"skinDatas", {{{"skinDAs", {"skins/classic/bad.json", "skins/classic/good.json"}}}}}}}}},
+                 "gameplay.json");
+        auto* game = gp->GetComponent<GamePlay>();
+        game->levelPrefabs.push_back(Template::FromJson(level, file));
+        game->play(0);
+        ASSERT_TRUE(game->playingLevel()) << file;
+        frames(kFramesPlayed);
+        Camera* cam = Camera::main();
+        ASSERT_TRUE(cam);
+        window.renderer().RenderFrame(cam->backgroundColor);
+        ASSERT_TRUE(window.renderer().ReadFrame(frame, &error)) << error;
+    }
+
+    std::vector<std::uint32_t> reference(const std::string& level)
+    {
+        std::vector<std::uint32_t> ref;
+        const std::string png = lookDir + level.substr(0, level.size() - 5) + ".png";
+        EXPECT_TRUE(loadPng(png, 1080, 1920, ref)) << "no 1080x1920 reference image " << png;
+        return ref;
+    }
+};
+
+const char* const levels[] = {"ropes_between_people.json", "four_people.json", "spikes.json"};
+
+TEST_F(Look, eachLevelIsDrawnAsItsReferenceImage)
+{
+    const bool write = std::getenv("PLIMZO_WRITE_LOOK_REFERENCES") != nullptr;
+    for (const char* level : levels) {
+        SCOPED_TRACE(level);
+        std::vector<std::uint32_t> frame;
+        drawLevel(level, frame);
+        const std::string name = std::string(level).substr(0, std::string(level).size() - 5);
+        if (write) {
+            std::string error;
+            ASSERT_TRUE(window.renderer().SaveScreenshot(lookDir + name + ".png", &error)) << error;
+        } else {
+            const FrameDiff d = compare(frame, reference(level));
+            EXPECT_TRUE(similar(d)) << d.differing << " pixels differ, mean difference " << d.meanAbs
+                                    << "; to see it: build/plimzo --headless, or write the frame with the variable above";
+        }
+        Engine::Get().Reset();
+        Physics2D::Install();
+        Engine::Get().CreateScene("test", 1);
+    }
+    if (write) GTEST_SKIP() << "references written to " << lookDir;
+}
+
+// The comparison must be tight enough to see a change a player would notice.
+TEST_F(Look, aMissingRopeOrAShiftedFrameIsCaught)
+{
+    std::vector<std::uint32_t> frame;
+    drawLevel("ropes_between_people.json", frame, "r3");
+    const std::vector<std::uint32_t> ref = reference("ropes_between_people.json");
+    EXPECT_FALSE(similar(compare(frame, ref))) << "a level drawn without one of its ropes passed";
+
+    std::vector<std::uint32_t> shifted(ref.size());
+    for (std::size_t i = 0; i < ref.size(); ++i) shifted[i] = ref[i >= 2 ? i - 2 : 0];
+    EXPECT_FALSE(similar(compare(shifted, ref))) << "the reference moved two pixels passed";
+    EXPECT_TRUE(similar(compare(ref, ref)));
+}
+}  // namespace
