@@ -27,7 +27,14 @@
 #include "game/targets/Obstacle.h"
 #include "game/targets/RopeCatch.h"
 #include "game/audio/SoundManager.h"
+#include "game/ui/results/ClaimSkin.h"
+#include "game/ui/results/LevelText.h"
 #include "game/ui/results/LoseUI.h"
+#include "game/ui/results/ScrollUI.h"
+#include "game/ui/results/ShopUI.h"
+#include "game/ui/results/SkinOfferUI.h"
+#include "game/ui/results/SkinProcessUI.h"
+#include "game/ui/results/WinParticles.h"
 #include "game/ui/results/VictoryUI.h"
 
 void RegisterGameComponents()
@@ -62,6 +69,16 @@ void RegisterGameComponents()
     ComponentRegistry::Add<HintRope>("HintRope");
     ComponentRegistry::Add<VictoryUI>("VictoryUI");
     ComponentRegistry::Add<LoseUI>("LoseUI");
+    ComponentRegistry::Add<LevelText>("LevelText");
+    ComponentRegistry::Add<SkinProcessUI>("SkinProcessUI");
+    ComponentRegistry::Add<WinParticles>("WinParticles");
+    ComponentRegistry::Add<ShopUI>("ShopUI");
+    ComponentRegistry::Add<SkinSetUI>("SkinSetUI");
+    ComponentRegistry::Add<ScrollUI>("ScrollUI");
+    ComponentRegistry::Add<ScrollDot>("ScrollDot");
+    ComponentRegistry::Add<SkinOfferUI>("SkinOfferUI");
+    ComponentRegistry::Add<SkinOfferBtn>("SkinOfferBtn");
+    ComponentRegistry::Add<ClaimSkin>("ClaimSkin");
     RegisterGameAudioComponents();
 }
 

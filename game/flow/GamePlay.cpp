@@ -15,15 +15,21 @@
 #include "game/rope/Cutter.h"
 #include "game/rope/HintRope.h"
 #include "game/rope/Rope.h"
+#include "game/ui/results/ClaimSkin.h"
 #include "game/ui/results/LoseUI.h"
+#include "game/ui/results/ShopUI.h"
+#include "game/ui/results/SkinOfferUI.h"
 #include "game/ui/results/VictoryUI.h"
 
 void GamePlay::Serialize(Fields& f)
 {
     f("gameSetting", gameSetting);
+    f("shopUI", shopUI);
+    f("claimSkinUI", claimSkinUI);
     f("homeUI", homeUI);
     f("gameUI", gameUI);
     f("prepareUpdateUI", prepareUpdateUI);
+    f("skinOfferUI", skinOfferUI);
     f("hintRope", hintRope);
     f("ropePrefab", ropePrefab);
     f("cutter", cutter);
@@ -71,8 +77,19 @@ void GamePlay::Awake()
 
 void GamePlay::emitScreen(const char* name) const { EventLog::Emit("screen", {{"screen", name}}); }
 
+void GamePlay::closeResultPanels()
+{
+    if (victoryUI) victoryUI->Close();
+    if (loseUI) loseUI->Close();
+    if (prepareUpdateUI) prepareUpdateUI->SetActive(false);
+    if (skinOfferUI) skinOfferUI->_Close();
+    if (claimSkinUI) claimSkinUI->Hide();
+}
+
 void GamePlay::OpenHomeUI(bool value)
 {
+    // Home is never shown under a result panel, whichever button led there.
+    if (value) closeResultPanels();
     if (homeUI) homeUI->SetActive(value);
     if (gameUI) gameUI->SetActive(!value);
     if (Level* l = level.get()) {
@@ -130,10 +147,11 @@ void GamePlay::play(int id)
             return;
         }
         g->playing = true;
-        // The skin offer check of a level start plugs in here; a replay or a loss skips it once.
-        if (g->ignoreOffer) g->ignoreOffer = false;
         g->emitScreen("game");
         EventLog::Emit("level_start", {{"level", id}});
+        // A replay, a skip or a loss skips the offer check once.
+        if (g->ignoreOffer) g->ignoreOffer = false;
+        else if (g->skinOfferUI) g->skinOfferUI->Check();
     };
     if (fade) fade->Play(0.3f, 0.3f, start);
     else start();

@@ -12,6 +12,9 @@ class HintRope;
 class Cutter;
 class VictoryUI;
 class LoseUI;
+class ShopUI;
+class ClaimSkin;
+class SkinOfferUI;
 class UserData;
 class EffectPool;
 class AnimPool;
@@ -28,9 +31,12 @@ struct SkinSetData {
 class GamePlay : public Singleton<GamePlay> {
 public:
     std::shared_ptr<const GameSetting> gameSetting;
+    Ref<ShopUI> shopUI;
+    Ref<ClaimSkin> claimSkinUI;
     Ref<GameObject> homeUI;
     Ref<GameObject> gameUI;
     Ref<GameObject> prepareUpdateUI;
+    Ref<SkinOfferUI> skinOfferUI;
     Ref<HintRope> hintRope;
     TemplateRef ropePrefab;
     Ref<Cutter> cutter;
@@ -76,6 +82,7 @@ public:
 
 private:
     void clearOldLevel();
+    void closeResultPanels();
     void emitScreen(const char* name) const;
     Routine showHintWhenPlaying();
 

@@ -191,6 +191,7 @@ void UserData::UseSkinSet(int skinSetId)
 {
     if (skinSetId == currentSkinSetId) return;
     currentSkinSetId = skinSetId;
+    EventLog::Emit("skin_used", {{"set", skinSetId}});
     Save();
 }
 
@@ -198,6 +199,7 @@ void UserData::BuySkinSet(int skinSetId)
 {
     if (boughtSkinSetIds.Contains(skinSetId)) return;
     boughtSkinSetIds.Add(skinSetId);
+    EventLog::Emit("skin_bought", {{"set", skinSetId}});
     Save();
 }
 

@@ -52,6 +52,8 @@ void Cutter::Update()
         }
         if (Extension::IsPointerOverUIObject()) return;
         startPos = pointerWorld();
+        // A stroke never reaches back to where the previous one ended.
+        mousePos = startPos;
         StopRoutine(IELineFade);
         lineColor.a = 1;
         setLineColor();
@@ -83,13 +85,18 @@ void Cutter::Update()
     } else {
         cutting = false;
         if (!game || !game->isPlaying()) return;
+        // The stroke ends where the pointer was let go.
+        mousePos = pointerWorld();
+        if (lineRenderer) lineRenderer->SetPosition(1, mousePos);
         targetDrawVolume = 0;
         if (sound && game->gameSetting) {
             const float volume = std::max(Vec2::Distance(startPos, mousePos) / 12.0f, 0.3f);
             sound->PlayRndSfx(0, volume, game->gameSetting->swooshes);
         }
-        hits = game->gameSetting ? Physics2D::LinecastAll(startPos, mousePos, game->gameSetting->ropeLM)
-                                 : std::vector<RaycastHit2D>{};
+        // A tap has no length and crosses nothing (a cast of no length would find what lies under it).
+        const bool hasLength = Vec2::Distance(startPos, mousePos) > 0.001f;
+        hits = game->gameSetting && hasLength ? Physics2D::LinecastAll(startPos, mousePos, game->gameSetting->ropeLM)
+                                              : std::vector<RaycastHit2D>{};
         if (!hits.empty()) {
             for (auto& hit : hits) {
                 Collider2D* c = hit.collider.get();

@@ -1,30 +1,58 @@
 #include "game/ui/results/LoseUI.h"
 
+#include <string>
+
 #include "engine/core/Fields.h"
 #include "engine/platform/EventLog.h"
+#include "engine/routine/Time.h"
+#include "engine/ui/Button.h"
+#include "game/audio/SoundManager.h"
+#include "game/core/GameSetting.h"
+#include "game/flow/GamePlay.h"
+#include "game/ui/results/ResultAdverts.h"
 
 void LoseUI::Serialize(Fields& f)
 {
+    f("xObject", xObject);
     f("panel", panel);
-    f("skipButton", skipButton);
+    f("skipBtn", skipBtn);
+    f("nextBtn", nextBtn);
 }
 
 void LoseUI::Open(bool isCurrentLevel, float delaySeconds)
 {
-    StopRoutine(opening);
-    opening = StartRoutine(openAfter(isCurrentLevel, delaySeconds));
+    if (skipBtn) skipBtn->interactable = isCurrentLevel;
+    if (nextBtn) nextBtn->gameObject().SetActive(!isCurrentLevel);
+    if (xObject) xObject->SetActive(true);
+    GamePlay* game = GamePlay::instance();
+    if (SoundManager* sound = SoundManager::instance(); sound && game && game->gameSetting)
+        sound->PlaySfx(game->gameSetting->lose, 0, 0.8f, false);
+    StopRoutine(panelCall);
+    panelCall = Invoke([this] { open(); }, delaySeconds);
+    // The advert request keeps its own second, whatever the panel's delay.
+    StartRoutine(advert());
 }
 
-Routine LoseUI::openAfter(bool isCurrentLevel, float delaySeconds)
+void LoseUI::open()
 {
-    co_await Seconds{delaySeconds};
-    if (skipButton) skipButton->SetActive(isCurrentLevel);
+    if (xObject) xObject->SetActive(false);
     if (panel) panel->SetActive(true);
     EventLog::Emit("screen", {{"screen", "lose"}});
 }
 
+Routine LoseUI::advert()
+{
+    for (float t = 1; t > 0; co_await NextFrame{}) t -= Time::deltaTime();
+    GamePlay* game = GamePlay::instance();
+    if (!game) co_return;
+    const int level = game->playingLevelId();
+    if (level >= ResultAdverts::LevelShowInterAd()) ResultAdverts::ShowInter("Lose_" + std::to_string(level));
+}
+
 void LoseUI::Close()
 {
-    StopRoutine(opening);
+    // A panel closed before its delay ran out stays closed.
+    StopRoutine(panelCall);
+    if (xObject) xObject->SetActive(false);
     if (panel) panel->SetActive(false);
 }

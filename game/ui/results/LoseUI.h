@@ -1,18 +1,23 @@
 #pragma once
 #include "engine/core/Component.h"
 
-// The lose screen, opened after a short delay.
+class Button;
+
+// The lose screen: a mark over the level, then the panel. Skip is offered only for the saved
+// current level, next only for an older one being replayed.
 class LoseUI : public Behaviour {
 public:
+    Ref<GameObject> xObject;
     Ref<GameObject> panel;
-    Ref<GameObject> skipButton;
+    Ref<Button> skipBtn;
+    Ref<Button> nextBtn;
 
     void Serialize(Fields& f) override;
-    // The skip button is offered only when the level lost is the saved current one.
     void Open(bool isCurrentLevel, float delaySeconds);
     void Close();
 
 private:
-    Routine openAfter(bool isCurrentLevel, float delaySeconds);
-    std::uint64_t opening = 0;
+    void open();
+    Routine advert();
+    std::uint64_t panelCall = 0;
 };
