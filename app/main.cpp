@@ -242,6 +242,12 @@ int main(int argc, char** argv)
         if (!stroke || !cam) return std::nullopt;
         return std::make_pair(cam->WorldToScreenPoint(stroke->first), cam->WorldToScreenPoint(stroke->second));
     };
+    hooks.cutAll = [] { return CutEveryRope(); };
+    hooks.probe = [](const std::string& what) {
+        if (what != "bodies") return false;
+        EventLog::Emit("bodies", {{"bodies", LevelBodies()}});
+        return true;
+    };
     hooks.screenshot = [&](const std::string& path) {
         pendingShot = path;
         return true;

@@ -8,7 +8,8 @@
 using nlohmann::json;
 
 namespace {
-const char* const commands[] = {"press", "move", "release", "swipe", "swipe_across", "tap", "wait", "screenshot", "quit"};
+const char* const commands[] = {"press",   "move", "release",    "swipe", "swipe_across", "cut_all",
+                                "probe",   "tap",  "wait",       "screenshot", "quit"};
 }
 
 std::optional<ScriptRunner::Line> ScriptRunner::parseLine(const json& j, int number, std::string* error)
@@ -41,7 +42,8 @@ std::optional<ScriptRunner::Line> ScriptRunner::parseLine(const json& j, int num
             line.command = c;
         }
     if (found != 1)
-        return bad("expected exactly one command (press, move, release, swipe, swipe_across, tap, wait, screenshot, quit)");
+        return bad("expected exactly one command (press, move, release, swipe, swipe_across, cut_all, probe, tap, wait, "
+                   "screenshot, quit)");
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& k = it.key();
         if (k != line.command && k != "frame" && k != "time" && k != "after" && k != "after_frames")
@@ -69,7 +71,10 @@ std::optional<ScriptRunner::Line> ScriptRunner::parseLine(const json& j, int num
         } else {
             line.frames = 8;
         }
-    } else if (line.command == "tap" || line.command == "screenshot" || line.command == "swipe_across") {
+    } else if (line.command == "cut_all") {
+        if (v != true) return bad("cut_all takes true");
+    } else if (line.command == "tap" || line.command == "screenshot" || line.command == "swipe_across" ||
+               line.command == "probe") {
         if (!v.is_string() || v.get<std::string>().empty()) return bad(line.command + " needs a non-empty string");
         line.text = v.get<std::string>();
     } else if (line.command == "wait") {
@@ -145,11 +150,11 @@ void ScriptRunner::run(const Line& line)
         if (!a || !b) return fail("no camera to place a world point");
         swipe = Swipe{*a, *b, line.frames, 0};
         Input::FeedPointer(*a, true);
-    } else if (c == "swipe_across") {
-        auto stroke = hooks.strokeAcross ? hooks.strokeAcross(line.text) : std::nullopt;
-        if (!stroke) return fail("nothing named \"" + line.text + "\" to swipe across");
-        swipe = Swipe{stroke->first, stroke->second, 6, 0};
-        Input::FeedPointer(stroke->first, true);
+    } else if (c == "swipe_across" || c == "cut_all") {
+        // The rope may not be built yet (the level is still fading in): try again each frame.
+        if (!tryRopeLine(line)) retry = Retry{line, currentTime + ropeWaitSeconds};
+    } else if (c == "probe") {
+        if (!hooks.probe || !hooks.probe(line.text)) fail("no report named \"" + line.text + "\"");
     } else if (c == "tap") {
         auto p = hooks.locateObject ? hooks.locateObject(line.text) : std::nullopt;
         if (!p) return fail("no active object named \"" + line.text + "\" to tap");
@@ -168,10 +173,37 @@ void ScriptRunner::run(const Line& line)
     }
 }
 
+bool ScriptRunner::tryRopeLine(const Line& line)
+{
+    if (line.command == "cut_all") return hooks.cutAll && hooks.cutAll() > 0;
+    auto stroke = hooks.strokeAcross ? hooks.strokeAcross(line.text) : std::nullopt;
+    if (!stroke) return false;
+    swipe = Swipe{stroke->first, stroke->second, 6, 0};
+    Input::FeedPointer(stroke->first, true);
+    return true;
+}
+
 void ScriptRunner::Step(std::int64_t frame, double realTime)
 {
     currentFrame = frame;
     currentTime = realTime;
+    if (retry) {
+        if (tryRopeLine(retry->line)) {
+            retry.reset();
+            lastRunFrame = frame;
+            lastRunTime = realTime;
+            return;
+        }
+        if (realTime + 1e-9 < retry->deadline) return;
+        const Line line = retry->line;
+        retry.reset();
+        if (hooks.fail) {
+            const std::string what = line.command == "cut_all" ? "no rope to cut"
+                                                                : "nothing named \"" + line.text + "\" to swipe across";
+            hooks.fail("script line " + std::to_string(line.number) + ": " + what + " within a second");
+        }
+        return;
+    }
     if (swipe) {
         // A swipe moves one step a frame and releases at its end point.
         ++swipe->done;
@@ -220,7 +252,8 @@ void ScriptRunner::Step(std::int64_t frame, double realTime)
         // so the engine sees each press and release.
         // A screenshot shows the end of this frame, before any later line acts.
         if (line.command == "press" || line.command == "release" || line.command == "tap" || line.command == "swipe" ||
-            line.command == "swipe_across" || line.command == "screenshot" || line.command == "quit")
+            line.command == "swipe_across" || line.command == "cut_all" || line.command == "screenshot" ||
+            line.command == "quit")
             return;
     }
 }

@@ -13,7 +13,10 @@
 //   {"after": 0.5, "swipe": {"from": {"world": [-2, 3]}, "to": {"world": [2, 3]}, "frames": 8}}
 //   {"press": {"screen": [540, 900]}}  {"move": {...}}  {"release": {...}}
 //   {"wait": "level_start"}  or  {"wait": {"event": "victory", "timeout": 20}}
-//   {"swipe_across": "Rope r1"}  (a short stroke across the named object, found at run time)
+//   {"swipe_across": "Rope r1"}  (a short stroke across the named rope, found at run time; waits up
+//                                 to a second for the rope to be there and reachable)
+//   {"cut_all": true}            (cuts every rope there is in one frame; waits up to a second for one)
+//   {"probe": "bodies"}          (writes a "bodies" event: every body the level's ropes can hold)
 //   {"screenshot": "shot.png"}  {"quit": 0}
 // Timing: "frame" (absolute frame), "time" (absolute seconds of real time), "after" (seconds after the
 // previous line ran), "after_frames"; without one a line runs right after the previous one.
@@ -24,6 +27,10 @@ public:
         std::function<std::optional<Vec2>(const std::string& objectName)> locateObject;
         // A stroke (screen points) that crosses the named object and nothing like it.
         std::function<std::optional<std::pair<Vec2, Vec2>>(const std::string& objectName)> strokeAcross;
+        // Cuts every uncut rope at once and returns how many it cut.
+        std::function<int()> cutAll;
+        // Writes the named report as an event; false when there is no such report.
+        std::function<bool(const std::string& what)> probe;
         std::function<bool(const std::string& path)> screenshot;
         std::function<void(int exitCode)> quit;
         std::function<void(const std::string& message)> fail;  // runtime failure (exit code 1)
@@ -37,7 +44,10 @@ public:
     void Step(std::int64_t frame, double realTime);
     // Tells a waiting line that an event happened.
     void OnEvent(const std::string& event);
-    bool finished() const { return next >= lines.size() && !swipe; }
+    bool finished() const { return next >= lines.size() && !swipe && !retry; }
+
+    // How long a line that needs a rope waits for one before it fails.
+    static constexpr double ropeWaitSeconds = 1.0;
 
 private:
     struct Point {
@@ -62,6 +72,8 @@ private:
     static std::optional<Line> parseLine(const nlohmann::json& j, int number, std::string* error);
     std::optional<Vec2> screenPoint(const Point& p);
     void run(const Line& line);
+    // Tries a line that needs a rope; false while there is none yet.
+    bool tryRopeLine(const Line& line);
 
     std::vector<Line> lines;
     std::size_t next = 0;
@@ -74,6 +86,11 @@ private:
     bool eventSeen = false;
     std::vector<std::string> sinceLastLine;
     std::optional<Swipe> swipe;
+    struct Retry {
+        Line line;
+        double deadline = 0;
+    };
+    std::optional<Retry> retry;
     std::int64_t currentFrame = 0;
     double currentTime = 0;
 };

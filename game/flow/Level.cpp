@@ -1,14 +1,54 @@
 #include "game/flow/Level.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "engine/core/Fields.h"
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/platform/EventLog.h"
+#include "engine/render/Camera.h"
 #include "engine/routine/Time.h"
+#include "game/core/Extension.h"
+#include "game/core/GameSetting.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/GamePlay.h"
 #include "game/rope/HintRope.h"
 #include "game/rope/Rope.h"
+#include "game/targets/Balloon.h"
 #include "game/targets/Human.h"
+
+namespace {
+// The visible world when there is no camera: 10.8 units wide, 19.2 high, centred on the origin.
+constexpr float defaultHalfWidth = 5.4f;
+constexpr float defaultHalfHeight = 9.6f;
+// A person is about this wide; the play area reaches this far past the sides of the screen.
+constexpr float bodyWidth = 0.6f;
+// How far below the top of the lowest ground a body must be to have fallen past it.
+constexpr float belowGround = 1.2f;
+// Rest is sampled this often; a body slower than this (m/s, degrees/s) is at rest.
+constexpr float restSample = 0.1f;
+constexpr float restSpeed = 0.05f;
+constexpr float restSpin = 3.0f;
+
+struct View {
+    Vec2 centre;
+    float halfWidth = defaultHalfWidth, halfHeight = defaultHalfHeight;
+};
+
+View view()
+{
+    View v;
+    if (Camera* cam = Camera::main()) {
+        const Vec2 screen = Camera::screenSize();
+        v.centre = cam->transform().position();
+        v.halfHeight = cam->orthographicSize;
+        if (screen.y > 0) v.halfWidth = cam->orthographicSize * screen.x / screen.y;
+    }
+    return v;
+}
+}  // namespace
 
 void Level::Serialize(Fields& f) { f("tutorialCuts", tutorialCuts); }
 
@@ -16,6 +56,7 @@ void Level::Awake()
 {
     for (Rope* r : gameObject().GetComponentsInChildren<Rope>()) ropes.push_back(r);
     for (Human* h : gameObject().GetComponentsInChildren<Human>()) humans.push_back(h);
+    for (Balloon* b : gameObject().GetComponentsInChildren<Balloon>()) balloons.push_back(b);
     static const std::vector<std::shared_ptr<const SkeletonData>> noSkin;
     GamePlay* game = GamePlay::instance();
     GameManager* manager = GameManager::instance();
@@ -24,10 +65,115 @@ void Level::Awake()
     for (auto& r : ropes) r->SetLevel(this);
 }
 
+void Level::Start()
+{
+    // The top of the lowest ground: whoever falls well below it has fallen past every floor.
+    GamePlay* game = GamePlay::instance();
+    const int groundLM = game && game->gameSetting ? game->gameSetting->groundLM : 0;
+    lowestGround = std::numeric_limits<float>::max();
+    for (BoxCollider2D* box : gameObject().GetComponentsInChildren<BoxCollider2D>()) {
+        if (box->isTrigger() || !Extension::Contains(groundLM, box->gameObject().layer())) continue;
+        const Transform& t = box->transform();
+        const Vec2 scale = t.lossyScale();
+        const float top = t.position().y + (box->offset().y + box->size().y * 0.5f) * std::abs(scale.y);
+        lowestGround = std::min(lowestGround, top);
+    }
+    if (lowestGround == std::numeric_limits<float>::max()) {
+        const View v = view();
+        lowestGround = v.centre.y - v.halfHeight;
+    }
+}
+
+bool Level::inPlayArea(Vec2 p, float margin, bool top) const
+{
+    const View v = view();
+    if (std::abs(p.x - v.centre.x) > v.halfWidth + margin) return false;
+    if (p.y < lowestGround - belowGround) return false;
+    return !top || p.y <= v.centre.y + v.halfHeight + margin;
+}
+
+void Level::checkPlayArea()
+{
+    for (std::size_t i = 0; i < humans.size(); ++i) {
+        Human* h = humans[i].get();
+        if (!h || h->isDed() || !h->gameObject().activeInHierarchy()) continue;
+        Rigidbody2D* body = h->rb();
+        if (body && !inPlayArea(body->position(), bodyWidth)) h->LeavePlay();
+    }
+    for (std::size_t i = 0; i < balloons.size(); ++i) {
+        Balloon* b = balloons[i].get();
+        if (!b || !b->isCatched() || b->explosed) continue;
+        if (!inPlayArea(b->transform().position(), bodyWidth, true)) b->Pop();
+    }
+}
+
+Level::LeftToDo Level::leftToDo() const
+{
+    LeftToDo left{0, 0};
+    for (auto& r : ropes)
+        if (Rope* rope = r.get(); rope && rope->isBuilt() && !rope->cutted()) ++left.ropes;
+    for (auto& b : balloons)
+        if (Balloon* balloon = b.get(); balloon && balloon->isCatched() && !balloon->explosed) ++left.balloons;
+    return left;
+}
+
+bool Level::nothingLeftToDo() const
+{
+    const LeftToDo left = leftToDo();
+    return left.ropes == 0 && left.balloons == 0;
+}
+
+bool Level::everyBodyAtRest() const
+{
+    for (Rigidbody2D* body : gameObject().GetComponentsInChildren<Rigidbody2D>()) {
+        if (body->bodyType() != RigidbodyType2D::Dynamic || !body->simulated() || body->IsSleeping()) continue;
+        // Whatever has left the play area no longer counts, however fast it falls.
+        if (!inPlayArea(body->position(), bodyWidth)) continue;
+        if (body->velocity().magnitude() > restSpeed || std::abs(body->angularVelocity()) > restSpin) return false;
+    }
+    return true;
+}
+
+void Level::checkStuck()
+{
+    if (Time::time() < nextRestSample) return;
+    nextRestSample = Time::time() + restSample;
+    const LeftToDo left = leftToDo();
+    // A cut or a pop starts the wait over, even when nothing visibly moves after it.
+    if (left.ropes != restLeft.ropes || left.balloons != restLeft.balloons || !everyBodyAtRest()) {
+        restLeft = left;
+        restSince = -1;
+        restTime = 0;
+        return;
+    }
+    if (restSince < 0) restSince = Time::time();
+    restTime = Time::time() - restSince;
+    if (restTime < stuckSeconds || restReported == restSince) return;
+    restReported = restSince;
+    EventLog::Emit("at_rest", {{"waits", left.ropes ? "cut" : left.balloons ? "tap" : "nothing"}});
+    if (left.ropes || left.balloons) return;
+    // Nothing can change any more and the level has not ended: name who keeps it from being won.
+    std::string who;
+    for (auto& ref : humans) {
+        const Human* h = ref.get();
+        if (!h || h->isDed()) continue;
+        if (h->goodSide ? !(h->isFree() && h->isGrounded()) : h->isFree()) {
+            who = h->gameObject().name;
+            if (h->goodSide) break;
+        }
+    }
+    EventLog::Emit("death", {{"person", who}, {"cause", "stuck"}});
+    if (GamePlay* game = GamePlay::instance()) game->Lose();
+}
+
 void Level::Update()
 {
     GamePlay* game = GamePlay::instance();
     if (!game || !game->isPlaying()) return;
+    checkPlayArea();
+    if (!game->isPlaying()) return;
+    checkStuck();
+    if (!game->isPlaying()) return;
     if (Time::time() <= scanTime) return;
     scanTime = Time::time() + 0.2f;
     for (std::size_t i = 0; i < humans.size(); ++i) {

@@ -3,22 +3,31 @@
 
 #include "engine/core/Component.h"
 
+class Balloon;
 class HintRope;
 class Human;
 class Rope;
 
 // The root of a level template: knows its ropes and people and decides the end of the level.
 // People report every change that can end it through CheckEndGame; a win needs a quiet second.
+// So that every play ends, it also takes out of the game whoever leaves the play area, and loses a
+// level that has come to rest with nothing left to cut or tap and neither won nor lost.
 class Level : public Behaviour {
 public:
     std::vector<Ref<Rope>> tutorialCuts;  // the ropes to cut, in solving order
     std::vector<Ref<Rope>> ropes;
     std::vector<Ref<Human>> humans;
+    std::vector<Ref<Balloon>> balloons;
     float scanTime = 0;
     float waitWinTime = 0;
+    float restTime = 0;  // how long every body has been at rest with nothing left to do
+
+    // A level at rest this long with nothing left to cut or tap is lost.
+    static constexpr float stuckSeconds = 3;
 
     void Serialize(Fields& f) override;
     void Awake() override;
+    void Start() override;
     void Update() override;
 
     bool cutted() const { return wasCut; }
@@ -31,9 +40,26 @@ public:
     Human* FindOtherSidePeople(const Human& finder) const;
     bool allGoodMenSafe() const;
     bool anyGoodManDed() const;
+    // Whether a point lies in the play area: at most `margin` past either side of the screen and not
+    // below the lowest ground; `top` also bounds it from above.
+    bool inPlayArea(Vec2 p, float margin, bool top = false) const;
+    // Nothing is left for the player to do: every rope is cut and no balloon can be tapped.
+    bool nothingLeftToDo() const;
 
 private:
     Routine waitWin(float waitTime);
+    void checkPlayArea();
+    void checkStuck();
+    bool everyBodyAtRest() const;
+    struct LeftToDo {
+        int ropes = -1, balloons = -1;
+    };
+    LeftToDo leftToDo() const;
+    float lowestGround = 0;
+    float nextRestSample = 0;
+    float restSince = -1;
+    float restReported = -1;
+    LeftToDo restLeft;
     bool wasCut = false;
     void win();
 };

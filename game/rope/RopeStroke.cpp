@@ -10,7 +10,12 @@
 #include "engine/ui/EventSystem.h"
 #include "game/core/GameSetting.h"
 #include "game/flow/GamePlay.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "game/flow/ChangeSceneEffect.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/Level.h"
 #include "game/rope/Rope.h"
+#include "game/targets/Human.h"
 
 namespace {
 Rope* findRope(const std::string& name)
@@ -75,4 +80,46 @@ std::optional<std::pair<Vec2, Vec2>> StrokeAcrossRope(const std::string& ropeNam
         }
     }
     return fallback;
+}
+
+int CutEveryRope()
+{
+    GamePlay* game = GamePlay::instance();
+    Level* level = game ? game->playingLevel() : nullptr;
+    if (!level || !game->isPlaying()) return 0;
+    // While the fade still covers the level no stroke reaches it.
+    if (GameManager* manager = GameManager::instance(); manager && manager->changeSceneEffect &&
+                                                        manager->changeSceneEffect->isPlaying())
+        return 0;
+    std::vector<Ref<Rope>> uncut;
+    for (auto& r : level->ropes)
+        if (Rope* rope = r.get(); rope && rope->isBuilt() && !rope->cutted() && !rope->ropeJoints().empty())
+            uncut.push_back(r);
+    int cut = 0;
+    for (auto& r : uncut) {
+        Rope* rope = r.get();
+        if (!rope || rope->cutted()) continue;  // a death may have cut it already
+        const auto& segs = rope->ropeJoints();
+        rope->Cut(segs[segs.size() / 2].get());
+        ++cut;
+    }
+    return cut;
+}
+
+nlohmann::json LevelBodies()
+{
+    nlohmann::json out = nlohmann::json::array();
+    GamePlay* game = GamePlay::instance();
+    Level* level = game ? game->playingLevel() : nullptr;
+    if (!level) return out;
+    for (RopeTarget* t : level->gameObject().GetComponentsInChildren<RopeTarget>()) {
+        Rigidbody2D* body = t->rb();
+        if (!body || body->bodyType() != RigidbodyType2D::Dynamic) continue;
+        const Vec2 p = body->position(), v = body->velocity();
+        nlohmann::json b = {{"name", t->gameObject().name}, {"x", p.x}, {"y", p.y}, {"speed", v.magnitude()},
+                            {"spin", body->angularVelocity()}, {"free", t->isFree()}, {"grounded", t->isGrounded()}};
+        if (const auto* h = dynamic_cast<const Human*>(t)) b["side"] = h->goodSide ? "good" : "bad";
+        out.push_back(std::move(b));
+    }
+    return out;
 }

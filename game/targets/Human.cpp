@@ -117,7 +117,32 @@ void Human::stopWalkSound()
 void Human::GetPocked(Collider2D& col)
 {
     if (dead && !gameObject().activeSelf()) return;
-    const char* cause = col.gameObject().GetComponent<Obstacle>() ? "obstacle" : "trap";
+    const Ref<Human> self(this);
+    die(col.gameObject().GetComponent<Obstacle>() ? "obstacle" : "trap");
+    if (!self) return;
+    GamePlay* game = GamePlay::instance();
+    if (SoundManager* sound = SoundManager::instance(); sound && game && game->gameSetting)
+        sound->PlayRndSfx(game->gameSetting->hits);
+    if (game && game->hitPool) {
+        if (SkeletonAnimation* hit = game->hitPool->GetEntity()) {
+            hit->transform().setPosition(transform().position());
+            hit->gameObject().SetActive(true);
+            hit->SetAnimation(0, "animation", false);
+        }
+    }
+    checkEnd();
+}
+
+void Human::LeavePlay()
+{
+    if (dead) return;
+    const Ref<Human> self(this);
+    die("out");
+    if (self) checkEnd();
+}
+
+void Human::die(const char* cause)
+{
     const Ref<Human> self(this);
     // Every rope goes, in list order, each cut at this person's end.
     while (self && !connectedRopes.empty()) {
@@ -133,17 +158,6 @@ void Human::GetPocked(Collider2D& col)
     EventLog::Emit("death", {{"person", gameObject().name}, {"cause", cause}});
     gameObject().SetActive(false);
     stopWalkSound();
-    GamePlay* game = GamePlay::instance();
-    if (SoundManager* sound = SoundManager::instance(); sound && game && game->gameSetting)
-        sound->PlayRndSfx(game->gameSetting->hits);
-    if (game && game->hitPool) {
-        if (SkeletonAnimation* hit = game->hitPool->GetEntity()) {
-            hit->transform().setPosition(transform().position());
-            hit->gameObject().SetActive(true);
-            hit->SetAnimation(0, "animation", false);
-        }
-    }
-    checkEnd();
 }
 
 void Human::Attack(Human* otherSide)

@@ -38,6 +38,8 @@ public:
     void Free() override;
     void Grounded(bool value) override;
     void GetPocked(Collider2D& col) override;
+    // The person has left the play area: out of the game, as if dead, without a hit.
+    void LeavePlay();
 
 protected:
     void Nhun(float force) override;
@@ -48,6 +50,7 @@ private:
     void play(const char* animation, bool loop = true);
     void stopWalkSound();
     void checkEnd();
+    void die(const char* cause);
 
     Ref<Level> owner;
     Ref<AudioSource> walkAS;

@@ -49,4 +49,40 @@ TEST(PlayScenario, aStrokeCutsTheFirstRopeThePersonLandsAndTheLevelIsWonAndSaved
     EXPECT_TRUE(run.named("lose").empty());
     EXPECT_TRUE(run.named("error").empty()) << run.describe();
 }
+
+// The level commands of the harness: a swipe waits for its rope, cut_all cuts every rope in one
+// frame, and a rope that never comes fails the run after a second.
+TEST(PlayScenario, ropeCommandsWaitUpToASecondForTheirRopes)
+{
+    struct Case {
+        const char* name;
+        const char* command;
+        int exitCode;
+        std::size_t cuts;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a swipe right at the start", "{\"swipe_across\": \"Rope r1\"}", 0, 1, nullptr},
+        {"every rope at once", "{\"cut_all\": true}", 0, 2, nullptr},
+        {"a rope that is not there", "{\"swipe_across\": \"Rope nowhere\"}", 1, 0, "within a second"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir work, data;
+        // The second level: a friend and a bully, each on a rope.
+        ASSERT_TRUE(saveNextLevel(data.path(), 1));
+        HarnessRun run =
+            runGame(work, data.path(), std::string(startLevelLines) + c.command + "\n{\"after\": 0.2, \"quit\": 0}\n");
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.describe();
+        const auto cuts = run.named("cut");
+        EXPECT_EQ(cuts.size(), c.cuts) << run.describe();
+        if (cuts.size() == 2) EXPECT_EQ(cuts[0].at("frame"), cuts[1].at("frame"));
+        if (!c.message) continue;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        const auto errors = run.named("error"), starts = run.named("level_start");
+        ASSERT_FALSE(errors.empty());
+        ASSERT_FALSE(starts.empty());
+        EXPECT_NEAR(errors[0].at("time").get<double>() - starts[0].at("time").get<double>(), 1.0, 0.1);
+    }
+}
 }  // namespace

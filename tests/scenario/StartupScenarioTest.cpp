@@ -13,10 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 // Waits for the home screen, taps play and stops once a level has started.
-const char* const playFromHome = "{\"wait\": {\"event\": \"screen\", \"timeout\": 10}}\n"
-                                 "{\"tap\": \"PlayButton\"}\n"
-                                 "{\"wait\": {\"event\": \"level_start\", \"timeout\": 5}}\n"
-                                 "{\"quit\": 0}\n";
+const std::string playFromHome = std::string(startLevelLines) + "{\"quit\": 0}\n";
 
 TEST(StartupScenario, aFreshPlayerTapsPlayAndTheFirstLevelStartsAfterTheFade)
 {
@@ -48,10 +45,7 @@ TEST(StartupScenario, aFreshPlayerTapsPlayAndTheFirstLevelStartsAfterTheFade)
 TEST(StartupScenario, aSecondLaunchContinuesAtTheSavedLevel)
 {
     TempDir work, data;
-    Files::SetDataDir(data.path());
-    UserData saved;
-    saved.currentLevelId = 2;
-    ASSERT_TRUE(saved.Save());
+    ASSERT_TRUE(saveNextLevel(data.path(), 2));
     HarnessRun run = runGame(work, data.path(),
                              playFromHome);
     ASSERT_EQ(run.exitCode, 0) << run.describe();

@@ -8,7 +8,23 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/platform/Files.h"
+#include "game/flow/UserData.h"
 #include "tests/support/TempDir.h"
+
+// Script lines that wait for the home screen, tap play and wait for the level to start.
+inline const char* const startLevelLines = "{\"wait\": {\"event\": \"screen\", \"timeout\": 10}}\n"
+                                           "{\"tap\": \"PlayButton\"}\n"
+                                           "{\"wait\": {\"event\": \"level_start\", \"timeout\": 5}}\n";
+
+// Writes a save in `dataDir` whose next level to play is `level` (0-based).
+inline bool saveNextLevel(const std::string& dataDir, int level)
+{
+    Files::SetDataDir(dataDir);
+    UserData progress;
+    progress.currentLevelId = level;
+    return progress.Save();
+}
 
 // Runs the game binary headless with a script and reads back its event log.
 struct HarnessRun {

@@ -30,9 +30,9 @@ json rope(const std::string& id, const std::string& head, const std::string& tai
     return {{"template", "templates/rope.json"}, {"id", id}, {"name", id},
             {"set", {{"Rope", {{"head", "#" + head}, {"tail", "#" + tail}}}}}};
 }
-json levelDoc(json children, json cuts)
+json levelDoc(json children, json cuts, bool ground = true)
 {
-    children.push_back({{"template", "templates/ground.json"}, {"position", {0, -9.8}}});
+    if (ground) children.push_back({{"template", "templates/ground.json"}, {"position", {0, -9.8}}});
     return {{"name", "Level"}, {"components", {{{"type", "Level"}, {"tutorialCuts", cuts}}}}, {"children", children}};
 }
 
@@ -256,5 +256,63 @@ TEST_F(TargetsTest, eachReportRestartsTheQuietSecondBeforeTheWin)
     frames(90);
     ASSERT_EQ(named("victory").size(), 1u);
     EXPECT_NEAR(named("victory")[0].at("frame").get<int>() - reportFrame, 60, 2) << "a full second after the last report";
+}
+}  // namespace
+
+namespace {
+// Every play ends: whoever leaves the play area is out of the game, and a level that has come to rest
+// with nothing left to cut or tap is lost; a level that waits for the player's next cut stays open.
+TEST_F(TargetsTest, everyPlayEndsButALevelWaitingForACutStaysOpen)
+{
+    struct Case {
+        const char* name;
+        json children;
+        bool ground;           // the full-width ground under everything
+        const char* cut;       // a rope cut at the start
+        const char* launched;  // a person thrown at the start
+        Vec2 velocity;
+        const char* outcome;  // "victory", "lose" or "" (still open)
+        const char* dies;     // the person of the first death event, if any
+        const char* cause;
+        const char* event;  // another event the case must raise
+    };
+    const json stand = person("stand", -3.5f, -7.0f, true, true);
+    const json narrowGround = node("ground", "g", -3.5f, -9.8f, {{"BoxCollider2D", {{"size", {3, 4.4}}}}});
+    const Case cases[] = {
+        {"off the left", {person("p", -4, -3, true, true)}, true, nullptr, "p", {-9, 3}, "lose", "p", "out", nullptr},
+        {"off the right, bad side", {stand, person("x", 4, -3, false, true)}, true, nullptr, "x", {9, 3}, "victory", "x", "out",
+         nullptr},
+        {"below the ground", {stand, narrowGround, person("p", 3, -3, true, true)}, false, nullptr, nullptr, {}, "lose", "p",
+         "out", nullptr},
+        {"standing on a head",
+         {node("anchor", "a", 0, 0), person("top", 0, -2, true), rope("r", "a", "top"), person("under", 0, -7.0f, true, true)},
+         true, "r", nullptr, {}, "lose", "top", "stuck", "at_rest"},
+        {"caught by a balloon that floats away",
+         {stand, node("anchor", "a", 2, 3), person("p", 2, 1.6f, true), rope("r", "a", "p"), node("balloon", "b", 2, -0.5f)},
+         true, "r", nullptr, {}, "victory", nullptr, nullptr, "pop"},
+        {"waits for a cut", {stand, node("anchor", "a", 2, 3), person("p", 2, 0.5f, true), rope("r", "a", "p")}, true, nullptr,
+         nullptr, {}, "", nullptr, nullptr, "at_rest"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        events.clear();
+        SetUp();
+        begin(levelDoc(c.children, json::array(), c.ground));
+        if (c.launched) find<Human>(c.launched)->rb()->setVelocity(c.velocity);
+        if (c.cut) find<Rope>(c.cut)->Cut();
+        for (int f = 0; f < 60 * 20 && named("victory").empty() && named("lose").empty(); ++f) frames(1);
+        EXPECT_EQ(named("victory").size(), std::string(c.outcome) == "victory" ? 1u : 0u);
+        EXPECT_EQ(named("lose").size(), std::string(c.outcome) == "lose" ? 1u : 0u);
+        if (c.event) EXPECT_FALSE(named(c.event).empty()) << c.event;
+        const auto deaths = named("death");
+        if (!c.dies) {
+            EXPECT_TRUE(deaths.empty());
+            continue;
+        }
+        ASSERT_FALSE(deaths.empty());
+        EXPECT_EQ(deaths[0].at("person"), c.dies);
+        EXPECT_EQ(deaths[0].at("cause"), c.cause);
+    }
 }
 }  // namespace

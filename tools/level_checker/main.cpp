@@ -165,12 +165,18 @@ std::string swipes(const std::vector<std::string>& ropes, const std::vector<floa
 int main(int argc, char** argv)
 {
     std::string game, assets, out = "level_shots", only;
+    std::vector<int> pending;  // caption numbers of levels still under repair: reported, not counted
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--game") game = argv[i + 1];
         else if (a == "--assets") assets = argv[i + 1];
         else if (a == "--out") out = argv[i + 1];
         else if (a == "--level") only = argv[i + 1];
+        else if (a == "--pending") {
+            std::stringstream list(argv[i + 1]);
+            for (std::string n; std::getline(list, n, ',');)
+                if (!n.empty()) pending.push_back(std::stoi(n));
+        }
     }
     if (game.empty() || assets.empty()) {
         std::fprintf(stderr, "usage: plimzo_level_checker --game PLIMZO --assets DIR [--out DIR] [--level N]\n");
@@ -229,8 +235,11 @@ int main(int argc, char** argv)
                 if (!puzzle) problems.push_back("every wrong play wins too:\n" + detail);
             }
             std::lock_guard<std::mutex> lock(report);
+            const bool underRepair = std::find(pending.begin(), pending.end(), l.index + 1) != pending.end();
             if (problems.empty()) {
-                std::printf("level %d (%s): ok\n", l.index + 1, l.file.c_str());
+                std::printf("level %d (%s): ok%s\n", l.index + 1, l.file.c_str(), underRepair ? " (listed as pending)" : "");
+            } else if (underRepair) {
+                for (auto& p : problems) std::printf("level %d (%s): PENDING: %s", l.index + 1, l.file.c_str(), p.c_str());
             } else {
                 ++failed;
                 for (auto& p : problems) std::printf("level %d (%s): %s", l.index + 1, l.file.c_str(), p.c_str());
