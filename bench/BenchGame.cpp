@@ -16,6 +16,7 @@
 #include "engine/physics/Physics2D.h"
 #include "engine/physics/PhysicsWorldAccess.h"
 #include "engine/platform/Files.h"
+#include "engine/platform/Input.h"
 #include "engine/platform/Prefs.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderRegistration.h"
@@ -26,11 +27,13 @@
 #include "game/GameComponents.h"
 #include "game/flow/GamePlay.h"
 #include "game/flow/Level.h"
+#include "game/flow/UserData.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 std::string dataDir;
+std::string outputDir;
 HeaviestLevel heaviest;
 bool heaviestKnown = false;
 
@@ -50,7 +53,10 @@ void resetEngine()
 bool BenchGame::Init(const std::string& generatedRoot, std::string* error)
 {
     Assets::SetRoot(std::string(PLIMZO_SOURCE_DIR) + "/assets");
-    if (!generatedRoot.empty()) Assets::SetGeneratedRoot(generatedRoot);
+    if (!generatedRoot.empty()) {
+        Assets::SetGeneratedRoot(generatedRoot);
+        outputDir = fs::path(generatedRoot).parent_path().string();
+    }
     if (!Project::Get().Load(Assets::Path("project.json"), error)) return false;
 
     std::random_device rd;
@@ -76,6 +82,22 @@ void BenchGame::Shutdown()
 
 const std::string& BenchGame::DataDir() { return dataDir; }
 
+std::string BenchGame::OutputPath(const std::string& name)
+{
+    return outputDir.empty() ? name : (fs::path(outputDir) / name).string();
+}
+
+bool BenchGame::Tap(const std::string& name)
+{
+    GameObject* go = EventSystem::FindByName(name);
+    const auto at = go ? EventSystem::ScreenCenterOf(*go) : std::nullopt;
+    if (!at) return false;
+    Input::FeedPointer(*at, true);
+    Input::FeedPointer(*at, false);
+    Frames(1);
+    return true;
+}
+
 void BenchGame::Frames(int count)
 {
     for (int i = 0; i < count; ++i) Engine::Get().Tick(1.0f / 60.0f);
@@ -92,6 +114,8 @@ GamePlay* BenchGame::Boot()
     resetEngine();
     Engine& engine = Engine::Get();
     engine.setSceneFiles(Project::Get().scenes);
+    Input::Reset();
+    engine.AddSystem(FramePhase::Input, [] { Input::BeginFrame(); });
     EventSystem::Install();
     engine.LoadScene(0);
     // The boot scene hands over to the game scene within a few frames.
@@ -124,6 +148,9 @@ const HeaviestLevel& BenchGame::Heaviest()
         ++heaviest.levelsCompared;
         if (bodies + joints > heaviest.bodies + heaviest.joints) {
             heaviest.assetPath = file;
+            heaviest.index = -1;
+            for (std::size_t i = 0; i < game->levelPrefabs.size(); ++i)
+                if (game->levelPrefabs[i] && game->levelPrefabs[i]->path() == file) heaviest.index = static_cast<int>(i);
             heaviest.bodies = bodies;
             heaviest.joints = joints;
         }
@@ -135,19 +162,14 @@ const HeaviestLevel& BenchGame::Heaviest()
 Level* BenchGame::PlayHeaviest(int frames)
 {
     const HeaviestLevel& level = Heaviest();
+    if (level.index < 0) return nullptr;  // a level the game's list lacks cannot be played
+    UserData progress;
+    progress.currentLevelId = level.index;
+    if (!progress.Save()) return nullptr;
     GamePlay* game = Boot();
-    if (!game || level.assetPath.empty()) return nullptr;
-    // Played by its place in the game's list; a level file the list lacks is added to it.
-    int index = -1;
-    for (std::size_t i = 0; i < game->levelPrefabs.size(); ++i)
-        if (game->levelPrefabs[i] && game->levelPrefabs[i]->path() == level.assetPath) index = static_cast<int>(i);
-    if (index < 0) {
-        auto tpl = Template::Load(level.assetPath);
-        if (!tpl) return nullptr;
-        game->levelPrefabs.push_back(tpl);
-        index = static_cast<int>(game->levelPrefabs.size()) - 1;
-    }
-    game->play(index);
+    if (!game) return nullptr;
+    Frames(30);  // the home screen is up and takes taps
+    if (!Tap("PlayButton")) return nullptr;
     for (int i = 0; i < 120 && !game->playingLevel(); ++i) Frames(1);  // through the fade
     Level* playing = game->playingLevel();
     if (!playing) return nullptr;

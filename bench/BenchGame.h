@@ -7,6 +7,7 @@ class Level;
 // The level with the most bodies and joints once its ropes are built, found among the level files.
 struct HeaviestLevel {
     std::string assetPath;  // "levels/level_04.json"
+    int index = -1;         // its place in the game's list of levels
     int bodies = 0;         // Box2D bodies and joints of the level alone
     int joints = 0;
     int levelsCompared = 0;
@@ -27,9 +28,14 @@ public:
     // Builds every level file in the booted game and keeps the one with the most bodies and
     // joints after its first frame; computed once.
     static const HeaviestLevel& Heaviest();
-    // Boots, plays the heaviest level as the play button does (fade included), then runs `frames`
-    // more frames. Null when it fails.
+    // Plays the heaviest level as a player reaches it: a save that has got that far, the game
+    // booted to its home screen, a tap on the play button, the fade; then `frames` more frames.
+    // Null when it fails.
     static Level* PlayHeaviest(int frames);
     static void Frames(int count);
+    // Presses and releases the pointer on the active UI object `name`, as a tap, and runs a frame.
+    static bool Tap(const std::string& name);
     static const std::string& DataDir();
+    // A file beside the benchmark binary (screenshots).
+    static std::string OutputPath(const std::string& name);
 };

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <string>
 
+#include <map>
+
 namespace {
-std::optional<double> lastBareStep;
+std::map<std::string, double> lastBare;
 
 double median(std::vector<double> v)
 {
@@ -17,9 +19,13 @@ double median(std::vector<double> v)
 }
 }  // namespace
 
-void BenchReport::NoteBareStep(double seconds) { lastBareStep = seconds; }
+void BenchReport::NoteBare(const std::string& scene, double seconds) { lastBare[scene] = seconds; }
 
-std::optional<double> BenchReport::LastBareStep() { return lastBareStep; }
+std::optional<double> BenchReport::LastBare(const std::string& scene)
+{
+    const auto it = lastBare.find(scene);
+    return it == lastBare.end() ? std::nullopt : std::optional<double>(it->second);
+}
 
 void BenchReport::ReportRuns(const std::vector<Run>& runs)
 {
@@ -63,7 +69,10 @@ void BenchReport::PrintSummary() const
         {"BM_SaveEncodeOnly", "save record encoding only", 0},
         {"BM_BareBox2DStepHeaviestLevel", "bare Box2D step (heaviest level)", 0},
         {"BM_FrameHeaviestLevel", "simulated frame, no drawing (heaviest level)", 0},
-        {"BM_DrawnFrame", "drawn 1080x1920 frame, software renderer", 8.0},
+        {"BM_BareBox2DRopeScene", "bare Box2D frame (10 ropes x 20 segments)", 0},
+        {"BM_FrameRopeScene", "simulated frame (10 ropes x 20 segments)", 0},
+        {"BM_DrawnFrame", "drawn 1080x1920 frame, software renderer", 4.0},
+        {"BM_StartToHome", "headless start to home screen", 80.0},
     };
     std::printf("\nQuality bars (median of repetitions, real time)\n");
     for (const Figure& f : figures) {
@@ -75,18 +84,45 @@ void BenchReport::PrintSummary() const
         else
             std::printf("  %-46s %9.4f ms\n", f.what, ms);
     }
-    const auto frame = medianSeconds("BM_FrameHeaviestLevel");
-    const auto bare = medianSeconds("BM_BareBox2DStepHeaviestLevel");
-    if (frame && bare && *bare > 0) {
-        const double ratio = *frame / *bare;
-        std::printf("  %-46s %9.3f      target <= 1.25      %s\n", "frame / bare Box2D step", ratio, ratio <= 1.25 ? "ok" : "OVER");
+    struct Ratio {
+        const char* frame;
+        const char* bare;
+        const char* what;
+        double target;
+    };
+    const Ratio ratios[] = {
+        {"BM_FrameHeaviestLevel", "BM_BareBox2DStepHeaviestLevel", "frame / bare Box2D step (heaviest level)", 1.08},
+        {"BM_FrameRopeScene", "BM_BareBox2DRopeScene", "frame / bare Box2D (10 x 20 ropes)", 1.15},
+    };
+    for (const Ratio& r : ratios) {
+        const auto frame = medianSeconds(r.frame);
+        const auto bare = medianSeconds(r.bare);
+        if (!frame || !bare || *bare <= 0) continue;
+        // Each round's ratio is of two runs side by side; their median is steadier than a ratio of medians.
+        const auto ratio = medianCounter(r.frame, "ratio_to_bare");
+        const double value = ratio ? *ratio : *frame / *bare;
+        std::printf("  %-46s %9.3f      target <= %.2f      %s\n", r.what, value, r.target, value <= r.target ? "ok" : "OVER");
         // Asleep bodies cost Box2D almost nothing, so the comparison holds only while both stay awake.
-        const auto awakeFrame = medianCounter("BM_FrameHeaviestLevel", "awake_end");
-        const auto awakeBare = medianCounter("BM_BareBox2DStepHeaviestLevel", "awake_end");
+        const auto awakeFrame = medianCounter(r.frame, "awake_end");
+        const auto awakeBare = medianCounter(r.bare, "awake_end");
         if (awakeFrame && awakeBare && *awakeBare < *awakeFrame)
             std::printf("  warning: the bare world fell asleep (%.0f awake bodies against %.0f); the ratio overstates the frame\n",
                         *awakeBare, *awakeFrame);
     }
+    const struct {
+        const char* function;
+        const char* what;
+    } allocations[] = {
+        {"BM_FrameHeaviestLevel", "allocations per simulated frame (heaviest level)"},
+        {"BM_FrameRopeScene", "allocations per simulated frame (ropes)"},
+        {"BM_DrawnFrame", "allocations per drawn frame"},
+    };
+    for (const auto& a : allocations)
+        if (const auto n = medianCounter(a.function, "allocs_per_frame"))
+            std::printf("  %-46s %9.1f      target 0           %s\n", a.what, *n, *n == 0 ? "ok" : "OVER");
+    if (const auto mb = medianCounter("BM_StartToHome", "resident_mb"))
+        std::printf("  %-46s %9.1f MB   target <= 40 MB     %s\n", "resident memory at the home screen (game process)", *mb,
+                    *mb <= 40 ? "ok" : "OVER");
     rusage usage{};
     if (getrusage(RUSAGE_SELF, &usage) == 0)
         std::printf("  %-46s %9.1f MB   (the whole bench process; the game's bar is 150 MB)\n", "peak resident memory",

@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -11,9 +12,9 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override;
     void PrintSummary() const;
 
-    // Seconds of one bare Box2D step in the latest round, for the frame's ratio counter.
-    static void NoteBareStep(double seconds);
-    [[nodiscard]] static std::optional<double> LastBareStep();
+    // Seconds of one bare Box2D frame of `scene` in the latest round, for the game frame's ratio counter.
+    static void NoteBare(const std::string& scene, double seconds);
+    [[nodiscard]] static std::optional<double> LastBare(const std::string& scene);
 
 private:
     [[nodiscard]] std::optional<double> medianSeconds(const char* function) const;

@@ -5,4 +5,6 @@
 void RegisterLevelBenchmarks();
 void RegisterSaveBenchmarks();
 void RegisterFrameBenchmarks();
+void RegisterRopeSceneBenchmarks();
 void RegisterDrawnFrameBenchmarks();
+void RegisterStartupBenchmarks();

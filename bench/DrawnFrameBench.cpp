@@ -1,12 +1,14 @@
 // A whole drawn frame of the heaviest level as played in the game scene (logic, physics, the
 // in-level UI and drawing) at 1080x1920 with the software renderer on the dummy video driver,
-// as the headless game draws.
+// as the headless game draws. The last timed frame is written to bench_frame.png beside the
+// binary, so anyone can see what was measured.
 #include <SDL2/SDL_render.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <string>
 
+#include "bench/Allocations.h"
 #include "bench/BenchGame.h"
 #include "bench/Benchmarks.h"
 #include "engine/core/Engine.h"
@@ -48,8 +50,13 @@ void BM_DrawnFrame(benchmark::State& state)
     engine.setDrawEnabled(true);
     BenchGame::Frames(60);  // settles, and fills the raster caches as the first second of play does
     drawSeconds = 0;
+    const long allocsBefore = Allocations::count();
     for (auto _ : state) engine.Tick(1.0f / 60.0f);
+    const long allocs = Allocations::count() - allocsBefore;
     state.counters["draw_ms"] = drawSeconds / static_cast<double>(state.iterations()) * 1e3;
+    if (allocsBefore >= 0) state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
+    if (!window.renderer().SaveScreenshot(BenchGame::OutputPath("bench_frame.png"), &error))
+        state.SkipWithError(error.c_str());
     const Vec2 size = window.renderer().logicalSize();
     state.SetLabel(std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y)) + ", " +
                    level.assetPath);

@@ -8,6 +8,7 @@
 
 #include "bench/BenchGame.h"
 #include "bench/BenchReport.h"
+#include "bench/FrameTiming.h"
 #include "bench/Benchmarks.h"
 #include "bench/WorldClone.h"
 #include "engine/core/Engine.h"
@@ -20,22 +21,6 @@ constexpr int kSettleFrames = 60;
 constexpr int kTimedFrames = 600;
 constexpr int kRounds = 5;
 constexpr float kStep = 1.0f / 60.0f;
-
-int awakeBodies(b2World& w)
-{
-    int n = 0;
-    for (b2Body* b = w.GetBodyList(); b; b = b->GetNext())
-        if (b->GetType() != b2_staticBody && b->IsAwake()) ++n;
-    return n;
-}
-
-void countWorld(benchmark::State& state, b2World& w)
-{
-    state.counters["bodies"] = w.GetBodyCount();
-    state.counters["joints"] = w.GetJointCount();
-    state.counters["contacts"] = w.GetContactCount();
-    state.counters["awake_end"] = awakeBodies(w);
-}
 
 void BM_BareBox2DStepHeaviestLevel(benchmark::State& state)
 {
@@ -52,7 +37,7 @@ void BM_BareBox2DStepHeaviestLevel(benchmark::State& state)
     const auto start = Clock::now();
     for (auto _ : state) w.Step(kStep, 8, 3);
     const double perStep = std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(state.iterations());
-    BenchReport::NoteBareStep(perStep);
+    BenchReport::NoteBare("heaviest level", perStep);
     countWorld(state, w);
     BenchGame::Bare();
 }
@@ -63,11 +48,8 @@ void BM_FrameHeaviestLevel(benchmark::State& state)
         state.SkipWithError("no level could be built");
         return;
     }
-    Engine& engine = Engine::Get();
-    const auto start = Clock::now();
-    for (auto _ : state) engine.Tick(kStep);
-    const double perFrame = std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(state.iterations());
-    if (const auto bare = BenchReport::LastBareStep()) state.counters["ratio_to_bare"] = perFrame / *bare;
+    const double perFrame = timeGameFrames(state);
+    if (const auto bare = BenchReport::LastBare("heaviest level")) state.counters["ratio_to_bare"] = perFrame / *bare;
     countWorld(state, *PhysicsWorldAccess::world());
     BenchGame::Bare();
 }

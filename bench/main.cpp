@@ -27,7 +27,9 @@ int main(int argc, char** argv)
     RegisterLevelBenchmarks();
     RegisterSaveBenchmarks();
     RegisterFrameBenchmarks();
+    RegisterRopeSceneBenchmarks();
     RegisterDrawnFrameBenchmarks();
+    RegisterStartupBenchmarks();
 
     BenchReport report;
     benchmark::RunSpecifiedBenchmarks(&report);
