@@ -19,6 +19,7 @@
 #include "game/core/EffectPool.h"
 #include "game/targets/RopeTarget.h"
 #include "game/ui/presentation/AutoDestroy.h"
+#include "game/ui/presentation/PresentationRegistration.h"
 #include "game/core/AnimPool.h"
 #include "game/targets/Balloon.h"
 #include "game/targets/Hazards.h"
@@ -80,6 +81,7 @@ void RegisterGameComponents()
     ComponentRegistry::Add<SkinOfferBtn>("SkinOfferBtn");
     ComponentRegistry::Add<ClaimSkin>("ClaimSkin");
     RegisterGameAudioComponents();
+    RegisterPresentationComponents();
 }
 
 void RegisterAllComponents()

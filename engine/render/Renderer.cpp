@@ -346,7 +346,7 @@ void Renderer::DrawSpriteSliced(const Sprite& s, const Rect& dest, const float b
         }
 }
 
-void Renderer::DrawSpriteTiled(const Sprite& s, const Rect& dest, float tileScale, Color color)
+void Renderer::DrawSpriteTiled(const Sprite& s, const Rect& dest, float tileScale, Color color, Vec2 offset)
 {
     if (!renderer || color.a <= 0 || dest.w <= 0 || dest.h <= 0) return;
     const Vec2 n = s.size();
@@ -355,11 +355,18 @@ void Renderer::DrawSpriteTiled(const Sprite& s, const Rect& dest, float tileScal
     CachedTexture* c = spriteRaster(impl->sprites, renderer, s, tw, th, impl->frame);
     if (!c) return;
     tint(*c, color);
-    for (float y = dest.y; y < dest.y + dest.h; y += th)
-        for (float x = dest.x; x < dest.x + dest.w; x += tw) {
-            const float w = std::min(tw, dest.x + dest.w - x), h = std::min(th, dest.y + dest.h - y);
-            SDL_Rect src{0, 0, std::max(1, static_cast<int>(c->w * w / tw)), std::max(1, static_cast<int>(c->h * h / th))};
-            SDL_FRect dst{x, y, w, h};
+    // The pattern starts up to one tile before dest when offset; tiles are cut to dest on all sides.
+    const float ox = (offset.x - std::floor(offset.x)) * tw, oy = (offset.y - std::floor(offset.y)) * th;
+    const float right = dest.x + dest.w, bottom = dest.y + dest.h;
+    for (float y = dest.y - oy; y < bottom; y += th)
+        for (float x = dest.x - ox; x < right; x += tw) {
+            const float x0 = std::max(x, dest.x), y0 = std::max(y, dest.y);
+            const float x1 = std::min(x + tw, right), y1 = std::min(y + th, bottom);
+            if (x1 - x0 <= 0 || y1 - y0 <= 0) continue;
+            const int sx = static_cast<int>(c->w * (x0 - x) / tw), sy = static_cast<int>(c->h * (y0 - y) / th);
+            SDL_Rect src{sx, sy, std::max(1, static_cast<int>(c->w * (x1 - x0) / tw)),
+                         std::max(1, static_cast<int>(c->h * (y1 - y0) / th))};
+            SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
             SDL_RenderCopyF(renderer, c->texture, &src, &dst);
         }
 }

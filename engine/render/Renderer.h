@@ -74,7 +74,8 @@ public:
     // Nine-slice: `border` is the unscaled edge size in sprite units (left, top, right, bottom).
     void DrawSpriteSliced(const Sprite& s, const Rect& dest, const float border[4], float borderScale, Color tint);
     // Repeats the sprite across dest at its natural size scaled by `tileScale` (pixels per sprite unit).
-    void DrawSpriteTiled(const Sprite& s, const Rect& dest, float tileScale, Color tint);
+    // `offset` (in tiles, x right, y down) slides the pattern inside dest, for scrolling textures.
+    void DrawSpriteTiled(const Sprite& s, const Rect& dest, float tileScale, Color tint, Vec2 offset = {});
     void DrawTriangles(const std::vector<Vertex2D>& vertices, const std::vector<int>& indices);
     // Text in a font of the assets' font file; `outline` in pixels (0 for none).
     void DrawText(const std::string& text, const std::string& fontPath, int sizePx, const Rect& box, TextAlign align,

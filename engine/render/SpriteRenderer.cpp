@@ -55,6 +55,6 @@ void SpriteRenderer::DrawWorld(Renderer& r)
         // Rotation is not applied to sliced and tiled sprites (ground, doors and walls stay axis-aligned).
         r.DrawSpriteSliced(*sprite, dest, border, ppu / Sprite::pixelsPerUnit, color);
         break;
-    case SpriteDrawMode::Tiled: r.DrawSpriteTiled(*sprite, dest, ppu / Sprite::pixelsPerUnit, color); break;
+    case SpriteDrawMode::Tiled: r.DrawSpriteTiled(*sprite, dest, ppu / Sprite::pixelsPerUnit, color, textureOffset); break;
     }
 }

@@ -17,6 +17,7 @@ public:
     Vec2 size{1, 1};      // metres, for sliced and tiled drawing
     float border[4] = {}; // sliced edges in sprite units
     Vec2 pivot{0.5f, 0.5f};
+    Vec2 textureOffset;   // tiled drawing: slides the pattern, in tiles (scrolling textures)
 
     void Serialize(Fields& f) override;
     void OnEnable() override;

@@ -101,7 +101,7 @@ void Image::Draw(Renderer& r, const UIFrame& frame, float alpha)
     }
     // Sliced and tiled images stay axis-aligned: the renderer draws them without rotation.
     case Type::Sliced: r.DrawSpriteSliced(*sprite, dest, border, tileScale, c); break;
-    case Type::Tiled: r.DrawSpriteTiled(*sprite, dest, tileScale, c); break;
+    case Type::Tiled: r.DrawSpriteTiled(*sprite, dest, tileScale, c, textureOffset); break;
     case Type::Filled: break;
     }
 }

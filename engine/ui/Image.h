@@ -17,6 +17,7 @@ public:
     float pixelsPerUnitMultiplier = 1;  // Sliced and Tiled: larger values draw borders and tiles smaller
     float fillAmount = 1;               // Filled: the visible part, 0..1
     FillOrigin fillOrigin = FillOrigin::Left;
+    Vec2 textureOffset;  // Tiled: slides the pattern, in tiles (scrolling textures)
 
     void Serialize(Fields& f) override;
     void Draw(Renderer& r, const UIFrame& frame, float alpha) override;

@@ -1,0 +1,23 @@
+#include "game/ui/presentation/PresentationRegistration.h"
+
+#include "engine/core/ComponentRegistry.h"
+#include "game/ui/presentation/Ambient.h"
+#include "game/ui/presentation/ClosePanel.h"
+#include "game/ui/presentation/LoopAnim.h"
+#include "game/ui/presentation/ObjectAppear.h"
+#include "game/ui/presentation/UIAppear.h"
+#include "game/ui/presentation/VJoystick.h"
+
+void RegisterPresentationComponents()
+{
+    ComponentRegistry::Add<UIAppear>("UIAppear");
+    ComponentRegistry::Add<ObjectAppear>("ObjectAppear");
+    ComponentRegistry::Add<ClosePanel>("ClosePanel");
+    ComponentRegistry::Add<ClosePanelBtn>("ClosePanelBtn");
+    ComponentRegistry::Add<LoopAnim>("LoopAnim");
+    ComponentRegistry::Add<RotateUI>("RotateUI");
+    ComponentRegistry::Add<ScrollTex>("ScrollTex");
+    ComponentRegistry::Add<HideUI>("HideUI");
+    ComponentRegistry::Add<VideoQc>("VideoQc");
+    ComponentRegistry::Add<VJoystick>("VJoystick");
+}
