@@ -25,6 +25,10 @@
 #include "engine/ui/Text.h"
 #include "game/GameComponents.h"
 #include "game/rope/RopeStroke.h"
+#include "game/services/BridgeController.h"
+#include "game/services/ServiceConfig.h"
+#include "game/services/sdk/AdSdk.h"
+#include "game/services/sdk/Reachability.h"
 
 #ifndef PLIMZO_VERSION
 #define PLIMZO_VERSION "0.0.0"
@@ -173,6 +177,18 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    ServiceConfig services;
+    if (!opt.config.empty()) {
+        auto loaded = ServiceConfig::Load(opt.config, &error);
+        if (!loaded) {
+            std::fprintf(stderr, "plimzo: %s\n", error.c_str());
+            return 2;
+        }
+        services = *loaded;
+    }
+    QUOX::AdSdk::SetActive(std::make_unique<QUOX::HouseAdNetwork>(services.adverts));
+    QUOX::BridgeController::SetAdvertsOff(services.advertsOff);
+    Reachability::SetForcedOffline(opt.offline);
     if (!opt.events.empty() && !EventLog::Open(opt.events, &error)) {
         std::fprintf(stderr, "plimzo: %s\n", error.c_str());
         return 2;

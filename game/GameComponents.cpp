@@ -28,6 +28,7 @@
 #include "game/targets/Obstacle.h"
 #include "game/targets/RopeCatch.h"
 #include "game/audio/SoundManager.h"
+#include "game/services/ServiceComponents.h"
 #include "game/ui/results/ClaimSkin.h"
 #include "game/ui/results/LevelText.h"
 #include "game/ui/results/LoseUI.h"
@@ -82,6 +83,7 @@ void RegisterGameComponents()
     ComponentRegistry::Add<ClaimSkin>("ClaimSkin");
     RegisterGameAudioComponents();
     RegisterPresentationComponents();
+    RegisterServiceComponents();
 }
 
 void RegisterAllComponents()

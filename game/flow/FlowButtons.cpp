@@ -6,16 +6,11 @@
 #include "game/flow/GameManager.h"
 #include "game/flow/GamePlay.h"
 #include "game/flow/Level.h"
+#include "game/services/BridgeController.h"
 #include "game/ui/results/LoseUI.h"
 #include "game/ui/results/VictoryUI.h"
 
 namespace {
-// The paced interstitial in front of an action plugs in here; with no advert shown the action runs at once.
-void afterInterstitial(const std::function<void()>& action, const char* /*placement*/) { action(); }
-
-// A rewarded advert in front of an action plugs in here; until adverts exist the reward is granted at once.
-void afterRewardedAdvert(const std::function<void()>& action, const char* /*placement*/) { action(); }
-
 void closeResultPanels(GamePlay& g)
 {
     if (g.victoryUI) g.victoryUI->Close();
@@ -49,7 +44,7 @@ void ReplayBtn::click()
     GamePlay* g = GamePlay::instance();
     if (!g) return;
     if (g->isPlaying() && g->playingLevel() && !g->playingLevel()->cutted()) return;
-    afterInterstitial([] {
+    QUOX::RequestInterstitial([] {
         if (GamePlay* gp = GamePlay::instance()) {
             gp->Retry();
             closeResultPanels(*gp);
@@ -59,21 +54,21 @@ void ReplayBtn::click()
 
 void HomeBtn::click()
 {
-    afterInterstitial([] {
+    QUOX::RequestInterstitial([] {
         if (GamePlay* gp = GamePlay::instance()) gp->OpenHomeUI(true);
     }, "back_home");
 }
 
 void HintBtn::click()
 {
-    afterRewardedAdvert([] {
+    QUOX::RequestRewarded([] {
         if (GamePlay* gp = GamePlay::instance()) gp->Hint();
     }, "hint");
 }
 
 void SkipBtn::click()
 {
-    afterRewardedAdvert([] {
+    QUOX::RequestRewarded([] {
         if (GamePlay* gp = GamePlay::instance()) {
             gp->Skip();
             if (gp->loseUI) gp->loseUI->Close();
@@ -83,7 +78,7 @@ void SkipBtn::click()
 
 void RestartLevelsBtn::click()
 {
-    afterRewardedAdvert([] {
+    QUOX::RequestRewarded([] {
         GameManager* gm = GameManager::instance();
         if (!gm || !gm->changeSceneEffect) return;
         gm->changeSceneEffect->Play(0.5f, 0.3f, [] {

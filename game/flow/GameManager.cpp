@@ -2,6 +2,7 @@
 
 #include "engine/core/Fields.h"
 #include "engine/physics/Physics2D.h"
+#include "engine/platform/EventLog.h"
 #include "engine/render/Camera.h"
 #include "game/flow/ChangeSceneEffect.h"
 #include "game/flow/SaveLoadSystem.h"
@@ -36,4 +37,5 @@ void GameManager::Awake()
 void GameManager::NoAdsAvailable()
 {
     if (noAds2ShowUI) noAds2ShowUI->SetActive(true);
+    EventLog::Emit("screen", {{"screen", "no_ads"}});
 }

@@ -1,0 +1,14 @@
+#include "game/services/FirebaseManager.h"
+
+#include "engine/platform/EventLog.h"
+#include "engine/platform/Log.h"
+
+namespace QUOX {
+void FirebaseManager::Init() { initialized = true; }
+
+void FirebaseManager::LogEvent(const std::string& name, const nlohmann::json& parameters)
+{
+    Log::Debug("analytics event " + name);
+    EventLog::Emit("analytics", {{"name", name}, {"parameters", parameters}});
+}
+}  // namespace QUOX

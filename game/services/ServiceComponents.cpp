@@ -1,0 +1,23 @@
+#include "game/services/ServiceComponents.h"
+
+#include "engine/core/ComponentRegistry.h"
+#include "game/services/BridgeController.h"
+#include "game/services/FirebaseManager.h"
+#include "game/services/ISManager.h"
+#include "game/services/IS_BannerAds.h"
+#include "game/services/IS_InterAds.h"
+#include "game/services/IS_RewardAds.h"
+#include "game/services/PreInterUI.h"
+#include "game/services/sdk/HouseAdScreen.h"
+
+void RegisterServiceComponents()
+{
+    ComponentRegistry::Add<QUOX::BridgeController>("BridgeController");
+    ComponentRegistry::Add<QUOX::FirebaseManager>("FirebaseManager");
+    ComponentRegistry::Add<QUOX::ISManager>("ISManager");
+    ComponentRegistry::Add<QUOX::IS_InterAds>("IS_InterAds");
+    ComponentRegistry::Add<QUOX::IS_RewardAds>("IS_RewardAds");
+    ComponentRegistry::Add<QUOX::IS_BannerAds>("IS_BannerAds");
+    ComponentRegistry::Add<QUOX::PreInterUI>("PreInterUI");
+    ComponentRegistry::Add<QUOX::HouseAdScreen>("HouseAdScreen");
+}

@@ -1,0 +1,137 @@
+#include "game/services/sdk/HouseAdScreen.h"
+
+#include <cmath>
+
+#include "engine/core/Fields.h"
+#include "engine/platform/EventLog.h"
+#include "engine/render/SkeletonGraphic.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+
+namespace QUOX {
+
+void HouseAdCreative::Serialize(Fields& f)
+{
+    f("title", title);
+    f("body", body);
+    f("icon", icon);
+    f("bad", bad);
+    f("good", good);
+}
+
+void HouseAdScreen::Serialize(Fields& f)
+{
+    f.objects("creatives", creatives);
+    f("card", card);
+    f("cardTitle", cardTitle);
+    f("cardBody", cardBody);
+    f("cardIcon", cardIcon);
+    f("cardBad", cardBad);
+    f("cardGood", cardGood);
+    f("countdownText", countdownText);
+    f("closeButton", closeButton);
+    f("banner", banner);
+    f("bannerText", bannerText);
+    f("bannerIcon", bannerIcon);
+}
+
+void HouseAdScreen::Awake()
+{
+    // A second copy (the boot scene loaded again) leaves the first one drawing.
+    if (!HouseAdNetwork::presenter()) HouseAdNetwork::SetPresenter(this);
+    if (Button* button = closeButton ? closeButton->GetComponent<Button>() : nullptr) {
+        const Ref<HouseAdScreen> self(this);
+        button->onClick.AddListener([self] {
+            if (HouseAdScreen* s = self.get()) s->close();
+        });
+    }
+}
+
+void HouseAdScreen::OnDestroy()
+{
+    if (HouseAdNetwork::presenter() == this) HouseAdNetwork::SetPresenter(nullptr);
+}
+
+const HouseAdCreative* HouseAdScreen::creativeAt(int index) const
+{
+    if (creatives.empty()) return nullptr;
+    return &creatives[static_cast<std::size_t>(index) % creatives.size()];
+}
+
+namespace {
+void showRig(SkeletonGraphic* graphic, const std::shared_ptr<const SkeletonData>& rig, const char* animation)
+{
+    if (!graphic) return;
+    graphic->gameObject().SetActive(rig != nullptr);
+    if (!rig) return;
+    graphic->setSkeletonData(rig);
+    graphic->SetAnimation(0, animation, true);
+}
+}  // namespace
+
+bool HouseAdScreen::ShowCard(HouseAdShow show)
+{
+    if (!card || current) return false;
+    current = std::make_unique<HouseAdShow>(std::move(show));
+    const HouseAdCreative* creative = creativeAt(current->creative);
+    if (cardTitle) cardTitle->text = creative ? creative->title : "Plimzo";
+    if (cardBody) cardBody->text = creative ? creative->body : "";
+    if (cardIcon) {
+        cardIcon->gameObject().SetActive(creative && creative->icon);
+        if (creative && creative->icon) cardIcon->sprite = creative->icon;
+    }
+    showRig(cardBad.get(), creative ? creative->bad : nullptr, "fight");
+    showRig(cardGood.get(), creative ? creative->good : nullptr, "idle");
+    if (closeButton) closeButton->SetActive(false);
+    card->SetActive(true);
+    EventLog::Emit("screen", {{"screen", "advert"},
+                              {"kind", current->kind == AdFormat::RewardedVideo ? "rewarded" : "interstitial"},
+                              {"placement", current->placement}});
+    StopAllRoutines();
+    StartRoutine(countdown());
+    return true;
+}
+
+Routine HouseAdScreen::countdown()
+{
+    const bool rewarded = current->kind == AdFormat::RewardedVideo;
+    // Adverts run on real time, whatever the game's time scale.
+    for (float remaining = current->countdownSeconds; remaining > 0; remaining -= Time::unscaledDeltaTime()) {
+        const int seconds = static_cast<int>(std::ceil(remaining));
+        if (countdownText)
+            countdownText->text = (rewarded ? "Reward in " : "Close in ") + std::to_string(seconds);
+        co_await NextFrame();
+        if (!current) co_return;
+    }
+    if (countdownText) countdownText->text = rewarded ? "Reward earned!" : "";
+    if (closeButton) closeButton->SetActive(true);
+    if (current->countdownEnded) current->countdownEnded();
+}
+
+void HouseAdScreen::close()
+{
+    if (!current) return;
+    StopAllRoutines();
+    std::unique_ptr<HouseAdShow> ended = std::move(current);
+    if (card) card->SetActive(false);
+    if (ended->closed) ended->closed();
+}
+
+void HouseAdScreen::ShowBanner(bool mediumRectangle, int creative)
+{
+    if (!banner) return;
+    const HouseAdCreative* c = creativeAt(creative);
+    if (bannerText) bannerText->text = c ? c->title : "Plimzo";
+    if (bannerIcon && c && c->icon) bannerIcon->sprite = c->icon;
+    // The desktop draws both sizes as the bottom strip.
+    (void)mediumRectangle;
+    banner->SetActive(true);
+}
+
+void HouseAdScreen::HideBanner()
+{
+    if (banner) banner->SetActive(false);
+}
+
+}  // namespace QUOX

@@ -1,0 +1,62 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/render/Sprite.h"
+#include "game/services/sdk/HouseAdNetwork.h"
+
+class Button;
+class Image;
+class SkeletonData;
+class SkeletonGraphic;
+class Text;
+
+namespace QUOX {
+
+// One of the game's own promotions shown as a house advert: a skin set's two rigs, or an icon.
+struct HouseAdCreative {
+    std::string title;
+    std::string body;
+    SpriteRef icon;
+    std::shared_ptr<const SkeletonData> bad;
+    std::shared_ptr<const SkeletonData> good;
+    void Serialize(Fields& f);
+};
+
+// Draws the house network's adverts: a full-screen card, marked as an advert, that counts down
+// on real time and then offers its close button; and a strip at the bottom of the screen.
+class HouseAdScreen : public Behaviour, public IHouseAdPresenter {
+public:
+    std::vector<HouseAdCreative> creatives;
+    Ref<GameObject> card;
+    Ref<Text> cardTitle;
+    Ref<Text> cardBody;
+    Ref<Image> cardIcon;
+    Ref<SkeletonGraphic> cardBad;
+    Ref<SkeletonGraphic> cardGood;
+    Ref<Text> countdownText;
+    Ref<GameObject> closeButton;
+    Ref<GameObject> banner;
+    Ref<Text> bannerText;
+    Ref<Image> bannerIcon;
+
+    void Serialize(Fields& f) override;
+    void Awake() override;
+    void OnDestroy() override;
+
+    [[nodiscard]] bool ShowCard(HouseAdShow show) override;
+    void ShowBanner(bool mediumRectangle, int creative) override;
+    void HideBanner() override;
+    [[nodiscard]] bool isCardShowing() const { return current != nullptr; }
+
+private:
+    const HouseAdCreative* creativeAt(int index) const;
+    Routine countdown();
+    void close();
+
+    std::unique_ptr<HouseAdShow> current;
+};
+
+}  // namespace QUOX

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "engine/platform/Files.h"
+#include "game/flow/SaveLoadSystem.h"
+#include "game/flow/UserData.h"
+#include "tests/support/Harness.h"
+
+namespace {
+// A data dir whose saved progress stands at `level`.
+void saveProgressAt(const TempDir& data, int level)
+{
+    Files::SetDataDir(data.path());
+    UserData progress;
+    progress.currentLevelId = level;
+    ASSERT_TRUE(SaveLoadSystem::Save(progress, SaveLoadSystem::kUserDataKey));
+}
+
+double timeOf(const nlohmann::json& e) { return e.at("time").get<double>(); }
+
+TEST(AdvertScenario, skippingALostLevelPlaysARewardedHouseAdvertThenStartsTheNextLevel)
+{
+    TempDir work, data;
+    saveProgressAt(data, 5);  // the sixth level: dropping the friend first lets the bully reach him
+    HarnessRun run = runGame(work, data.path(),
+                             "{\"wait\": {\"event\": \"screen\", \"timeout\": 10}}\n"
+                             "{\"tap\": \"PlayButton\"}\n"
+                             "{\"wait\": {\"event\": \"level_start\", \"timeout\": 5}}\n"
+                             "{\"after\": 1, \"swipe_across\": \"Rope r2\"}\n"
+                             "{\"wait\": {\"event\": \"lose\", \"timeout\": 15}}\n"
+                             "{\"wait\": {\"event\": \"screen\", \"timeout\": 5}}\n"
+                             "{\"after\": 0.5, \"tap\": \"SkipButton\"}\n"
+                             "{\"wait\": {\"event\": \"reward\", \"timeout\": 10}}\n"
+                             "{\"wait\": {\"event\": \"level_start\", \"timeout\": 5}}\n"
+                             "{\"after\": 0.5, \"tap\": \"AdCloseButton\"}\n"
+                             "{\"wait\": {\"event\": \"ad_closed\", \"timeout\": 2}}\n"
+                             "{\"after\": 0.5, \"quit\": 0}\n");
+    ASSERT_EQ(run.exitCode, 0) << run.describe();
+    ASSERT_EQ(run.named("lose").size(), 1u) << run.describe();
+    auto requests = run.named("ad_request");
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().at("kind"), "rewarded");
+    EXPECT_EQ(requests.back().at("placement"), "skip_level");
+
+    nlohmann::json advert;
+    for (const auto& s : run.named("screen"))
+        if (s.at("screen") == "advert") advert = s;
+    ASSERT_FALSE(advert.is_null()) << run.describe();
+    ASSERT_EQ(run.named("reward").size(), 1u);
+    const double countdown = timeOf(run.named("reward")[0]) - timeOf(advert);
+    EXPECT_GE(countdown, 3.0) << "the reward waits for the whole countdown";
+    EXPECT_LT(countdown, 3.2);
+    ASSERT_EQ(run.named("ad_closed").size(), 1u);
+
+    auto starts = run.named("level_start");
+    ASSERT_EQ(starts.size(), 2u) << run.describe();
+    EXPECT_EQ(starts[1].at("level"), 6);
+    EXPECT_GT(timeOf(starts[1]), timeOf(run.named("reward")[0])) << "the next level only after the reward";
+    EXPECT_EQ(run.named("save").back().at("currentLevelId"), 6);
+    EXPECT_TRUE(run.named("error").empty()) << run.describe();
+}
+}  // namespace
