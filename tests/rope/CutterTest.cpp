@@ -94,4 +94,22 @@ TEST_F(CutterTest, aStrokeOfNothingOnlySwooshesAtTheQuietestVolume)
     ASSERT_EQ(named("sfx").size(), 1u);
     EXPECT_EQ(named("sfx")[0].at("clip").get<std::string>().rfind("swoosh_", 0), 0u);
 }
+TEST_F(CutterTest, aTapRightAfterAStrokeCutsNothing)
+{
+    // The stroke ends between the ropes; a tap beyond the second rope or right on it crosses nothing.
+    const Vec2 taps[] = {{1.0f, 2.5f}, {2.5f, 2.5f}};
+    for (Vec2 at : taps) {
+        SCOPED_TRACE(at.x);
+        events.clear();
+        swipe({-2.5f, 2.5f}, {-0.2f, 2.5f});
+        const std::size_t cutByStroke = named("cut").size();
+        const Vec2 screen = Camera::main()->WorldToScreenPoint(at);
+        Input::FeedPointer(screen, true);
+        frames(1);
+        Input::FeedPointer(screen, false);
+        frames(1);
+        EXPECT_EQ(named("cut").size(), cutByStroke);
+        for (auto& cut : named("cut")) EXPECT_NE(cut.at("rope"), "r2");
+    }
+}
 }  // namespace
