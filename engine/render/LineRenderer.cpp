@@ -57,20 +57,32 @@ void addDisc(Vec2 c, float radius, Color color, std::vector<Vertex2D>& v, std::v
         }
     }
 }
+
+// Below this turn the mitred strip already covers the corner and a round join adds nothing.
+const float joinCosine = std::cos(20.0f * Mathf::Deg2Rad);
 }  // namespace
 
-void LineRenderer::BuildStroke(const std::vector<Vec2>& p, float w0, float w1, Color a, Color b,
-                               std::vector<Vertex2D>& v, std::vector<int>& idx)
+void LineRenderer::Stroke::clear()
+{
+    body.clear();
+    edge.clear();
+    bodyIndices.clear();
+    edgeIndices.clear();
+}
+
+void LineRenderer::BuildStroke(const std::vector<Vec2>& p, float w0, float w1, Color a, Color b, Stroke& out)
 {
     const std::size_t n = p.size();
     if (n < 2) return;
     // Arc length, so the colour and width blend along the line.
-    std::vector<float> along(n, 0);
+    auto& along = out.along;
+    along.assign(n, 0);
     for (std::size_t i = 1; i < n; ++i) along[i] = along[i - 1] + Vec2::Distance(p[i - 1], p[i]);
     const float total = along.back() > 0 ? along.back() : 1;
     const float feather = 1.2f;
-    // One strip with shared, mitred vertices: inner core plus a transparent feather on each side.
-    const int base = static_cast<int>(v.size());
+    // One strip with shared, mitred vertices: the body between the inner pair, and on each side a
+    // feather from the body's colour to transparent at the outer pair.
+    const int bodyBase = static_cast<int>(out.body.size()), edgeBase = static_cast<int>(out.edge.size());
     for (std::size_t i = 0; i < n; ++i) {
         Vec2 dirPrev = i > 0 ? (p[i] - p[i - 1]).normalized() : (p[1] - p[0]).normalized();
         Vec2 dirNext = i + 1 < n ? (p[i + 1] - p[i]).normalized() : dirPrev;
@@ -89,22 +101,27 @@ void LineRenderer::BuildStroke(const std::vector<Vec2>& p, float w0, float w1, C
         clear.a = 0;
         const Vec2 inner = normal * (half * miter);
         const Vec2 outer = normal * ((half + feather) * miter);
-        v.push_back({p[i] + outer, clear, {}});
-        v.push_back({p[i] + inner, c, {}});
-        v.push_back({p[i] - inner, c, {}});
-        v.push_back({p[i] - outer, clear, {}});
+        out.body.push_back({p[i] + inner, c, {}});
+        out.body.push_back({p[i] - inner, c, {}});
+        out.edge.push_back({p[i] + outer, clear, {}});
+        out.edge.push_back({p[i] + inner, c, {}});
+        out.edge.push_back({p[i] - inner, c, {}});
+        out.edge.push_back({p[i] - outer, clear, {}});
     }
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        const int r0 = base + static_cast<int>(i) * 4, r1 = r0 + 4;
-        for (int k = 0; k < 3; ++k) {
-            idx.insert(idx.end(), {r0 + k, r1 + k, r0 + k + 1});
-            idx.insert(idx.end(), {r0 + k + 1, r1 + k, r1 + k + 1});
-        }
+    for (int i = 0; i + 1 < static_cast<int>(n); ++i) {
+        const int b0 = bodyBase + i * 2, b1 = b0 + 2;
+        out.bodyIndices.insert(out.bodyIndices.end(), {b0, b1, b0 + 1, b0 + 1, b1, b1 + 1});
+        const int e0 = edgeBase + i * 4, e1 = e0 + 4;
+        for (int k : {0, 2}) out.edgeIndices.insert(out.edgeIndices.end(), {e0 + k, e1 + k, e0 + k + 1, e0 + k + 1, e1 + k, e1 + k + 1});
     }
-    // Round joins and caps.
+    // Round caps at both ends, round joins where the line turns.
     for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0 && i + 1 < n) {
+            const Vec2 d0 = (p[i] - p[i - 1]).normalized(), d1 = (p[i + 1] - p[i]).normalized();
+            if (Vec2::Dot(d0, d1) > joinCosine) continue;
+        }
         const float t = along[i] / total;
-        addDisc(p[i], (w0 + (w1 - w0) * t) * 0.5f, Color::Lerp(a, b, t), v, idx);
+        addDisc(p[i], (w0 + (w1 - w0) * t) * 0.5f, Color::Lerp(a, b, t), out.body, out.bodyIndices);
     }
 }
 
@@ -112,19 +129,22 @@ void LineRenderer::DrawWorld(Renderer& r)
 {
     Camera* cam = Camera::main();
     if (!cam || points.size() < 2) return;
-    std::vector<Vec2> screen;
-    screen.reserve(points.size());
+    screen.clear();
     for (const Vec2& p : points) screen.push_back(cam->WorldToScreenPoint(useWorldSpace ? p : transform().TransformPoint(p)));
     const float ppu = cam->pixelsPerUnit();
-    std::vector<Vertex2D> vertices;
-    std::vector<int> indices;
+    rim.clear();
+    core.clear();
+    // The rim first, then the line over it; each draws its solid body, then its soft edge.
     if (outlineWidth > 0) {
         Color a = outlineColor, b = outlineColor;
         a.a *= startColor.a;
         b.a *= endColor.a;
-        const float rim = 2 * outlineWidth * ppu;
-        BuildStroke(screen, startWidth * ppu + rim, endWidth * ppu + rim, a, b, vertices, indices);
+        const float width = 2 * outlineWidth * ppu;
+        BuildStroke(screen, startWidth * ppu + width, endWidth * ppu + width, a, b, rim);
+        r.DrawTriangles(rim.body, rim.bodyIndices);
+        r.DrawTriangles(rim.edge, rim.edgeIndices);
     }
-    BuildStroke(screen, startWidth * ppu, endWidth * ppu, startColor, endColor, vertices, indices);
-    r.DrawTriangles(vertices, indices);
+    BuildStroke(screen, startWidth * ppu, endWidth * ppu, startColor, endColor, core);
+    r.DrawTriangles(core.body, core.bodyIndices);
+    r.DrawTriangles(core.edge, core.edgeIndices);
 }

@@ -32,10 +32,20 @@ public:
     int sortingOrder() const override { return order; }
     void DrawWorld(Renderer& r) override;
 
-    // Builds the triangles of a polyline in screen pixels (public for tests and other drawables).
+    // The triangles of a polyline in screen pixels: the solid body (strip, round joins and caps)
+    // and apart from it the soft edge, which alone needs blending.
+    struct Stroke {
+        std::vector<Vertex2D> body, edge;
+        std::vector<int> bodyIndices, edgeIndices;
+        std::vector<float> along;  // scratch: arc length at each point
+        void clear();
+    };
     static void BuildStroke(const std::vector<Vec2>& screenPoints, float startWidthPx, float endWidthPx, Color a, Color b,
-                            std::vector<Vertex2D>& vertices, std::vector<int>& indices);
+                            Stroke& out);
 
 private:
     std::vector<Vec2> points;
+    // Kept between frames, so drawing allocates nothing once warm.
+    std::vector<Vec2> screen;
+    Stroke rim, core;
 };

@@ -60,8 +60,17 @@ struct Renderer::Impl {
     std::map<std::tuple<std::string, int, int>, CachedTexture> sprites;
     std::map<std::tuple<std::string, std::string, int, int>, CachedTexture> texts;
     std::map<std::tuple<std::string, int, int>, TTF_Font*> fonts;
+    std::map<std::tuple<std::string, int, int, int>, CachedTexture> sliced;
     std::vector<WorldDrawable*> world;
     std::vector<ScreenDrawable*> screen;
+    // This frame's drawing order, kept between frames so sorting it allocates nothing.
+    std::vector<WorldDrawable*> worldOrder;
+    std::vector<ScreenDrawable*> screenOrder;
+    std::uint64_t removals = 0;  // drawables removed so far; one gone mid-frame is skipped
+    std::vector<SDL_Vertex> vertices;
+    // One white pixel: translucent triangles drawn as textured ones are blended in place, where
+    // SDL's software renderer gives each untextured blended triangle a temporary surface.
+    SDL_Texture* white = nullptr;
     std::uint64_t sequence = 0;
     std::uint64_t frame = 0;
     bool ttfStarted = false;
@@ -92,6 +101,8 @@ Renderer::~Renderer()
 {
     for (auto& [k, t] : impl->sprites) SDL_DestroyTexture(t.texture);
     for (auto& [k, t] : impl->texts) SDL_DestroyTexture(t.texture);
+    for (auto& [k, t] : impl->sliced) SDL_DestroyTexture(t.texture);
+    if (impl->white) SDL_DestroyTexture(impl->white);
     for (auto& [k, f] : impl->fonts)
         if (f) TTF_CloseFont(f);
     if (impl->ttfStarted) TTF_Quit();
@@ -133,13 +144,41 @@ void Renderer::AddWorld(WorldDrawable* d)
     d->drawSequence = ++impl->sequence;
     impl->world.push_back(d);
 }
-void Renderer::RemoveWorld(WorldDrawable* d) { std::erase(impl->world, d); }
+void Renderer::RemoveWorld(WorldDrawable* d)
+{
+    std::erase(impl->world, d);
+    ++impl->removals;
+}
 void Renderer::AddScreen(ScreenDrawable* d)
 {
     d->drawSequence = ++impl->sequence;
     impl->screen.push_back(d);
 }
-void Renderer::RemoveScreen(ScreenDrawable* d) { std::erase(impl->screen, d); }
+void Renderer::RemoveScreen(ScreenDrawable* d)
+{
+    std::erase(impl->screen, d);
+    ++impl->removals;
+}
+
+namespace {
+// Sorting order, then registration; registration numbers are unique, so the order is total.
+template <class D>
+void drawInOrder(const std::vector<D*>& live, std::vector<D*>& order, const std::uint64_t& removals, Renderer& r,
+                 void (D::*draw)(Renderer&))
+{
+    order.assign(live.begin(), live.end());
+    std::sort(order.begin(), order.end(), [](D* a, D* b) {
+        const int oa = a->sortingOrder(), ob = b->sortingOrder();
+        return oa != ob ? oa < ob : a->drawSequence < b->drawSequence;
+    });
+    const std::uint64_t removalsBefore = removals;
+    for (D* d : order) {
+        // Drawing one may remove another (a routine ending); the removed one is not drawn.
+        if (removals != removalsBefore && std::find(live.begin(), live.end(), d) == live.end()) continue;
+        (d->*draw)(r);
+    }
+}
+}  // namespace
 
 void Renderer::RenderFrame(Color clear)
 {
@@ -150,21 +189,8 @@ void Renderer::RenderFrame(Color clear)
     SDL_SetRenderDrawColor(renderer, byte(clear.r), byte(clear.g), byte(clear.b), 255);
     SDL_RenderClear(renderer);
 
-    auto world = impl->world;
-    std::stable_sort(world.begin(), world.end(), [](WorldDrawable* a, WorldDrawable* b) {
-        if (a->sortingOrder() != b->sortingOrder()) return a->sortingOrder() < b->sortingOrder();
-        return a->drawSequence < b->drawSequence;
-    });
-    for (auto* d : world)
-        if (std::find(impl->world.begin(), impl->world.end(), d) != impl->world.end()) d->DrawWorld(*this);
-
-    auto screen = impl->screen;
-    std::stable_sort(screen.begin(), screen.end(), [](ScreenDrawable* a, ScreenDrawable* b) {
-        if (a->sortingOrder() != b->sortingOrder()) return a->sortingOrder() < b->sortingOrder();
-        return a->drawSequence < b->drawSequence;
-    });
-    for (auto* d : screen)
-        if (std::find(impl->screen.begin(), impl->screen.end(), d) != impl->screen.end()) d->DrawScreen(*this);
+    drawInOrder(impl->world, impl->worldOrder, impl->removals, *this, &WorldDrawable::DrawWorld);
+    drawInOrder(impl->screen, impl->screenOrder, impl->removals, *this, &ScreenDrawable::DrawScreen);
 
     if (impl->frame % 120 == 0) TrimCaches();
     // Headless, the frame texture is the output (screenshots read it); nobody sees a window.
@@ -308,6 +334,14 @@ void Renderer::DrawSprite(const Sprite& s, const Rect& dest, float rotationDegre
     if (flipX) flip |= SDL_FLIP_HORIZONTAL;
     if (flipY) flip |= SDL_FLIP_VERTICAL;
     if (rotationDegrees == 0 && flip == SDL_FLIP_NONE) {
+        // Within a pixel of the raster's own size, the copy is one to one: a destination of
+        // 1079.99 would be truncated to 1079 and take the software renderer's scaling path.
+        if (std::fabs(dst.w - c->w) < 1 && std::fabs(dst.h - c->h) < 1) {
+            // Placed as the renderer places a float rectangle: truncated.
+            const SDL_Rect exact{static_cast<int>(dst.x), static_cast<int>(dst.y), c->w, c->h};
+            SDL_RenderCopy(renderer, c->texture, nullptr, &exact);
+            return;
+        }
         // The plain copy is faster, and exact, in the software renderer.
         SDL_RenderCopyF(renderer, c->texture, nullptr, &dst);
         return;
@@ -316,14 +350,12 @@ void Renderer::DrawSprite(const Sprite& s, const Rect& dest, float rotationDegre
     SDL_RenderCopyExF(renderer, c->texture, nullptr, &dst, -rotationDegrees, &center, static_cast<SDL_RendererFlip>(flip));
 }
 
-void Renderer::DrawSpriteSliced(const Sprite& s, const Rect& dest, const float border[4], float borderScale, Color color)
+namespace {
+// Draws the nine pieces of a sliced raster into `dest`.
+void drawNinePieces(SDL_Renderer* renderer, const CachedTexture& c, Vec2 natural, const Rect& dest, const float border[4],
+                    float borderScale)
 {
-    if (!renderer || color.a <= 0 || dest.w <= 0 || dest.h <= 0) return;
-    const Vec2 n = s.size();
-    CachedTexture* c = spriteRaster(impl->sprites, renderer, s, n.x * borderScale, n.y * borderScale, impl->frame);
-    if (!c) return;
-    tint(*c, color);
-    const float sx = c->w / n.x, sy = c->h / n.y;
+    const float sx = c.w / natural.x, sy = c.h / natural.y;
     // Source edges in raster pixels; destination edges in screen pixels, shrunk when dest is small.
     float srcL = border[0] * sx, srcT = border[1] * sy, srcR = border[2] * sx, srcB = border[3] * sy;
     float dL = border[0] * borderScale, dT = border[1] * borderScale, dR = border[2] * borderScale, dB = border[3] * borderScale;
@@ -332,8 +364,8 @@ void Renderer::DrawSpriteSliced(const Sprite& s, const Rect& dest, const float b
     dR *= fitX;
     dT *= fitY;
     dB *= fitY;
-    const float srcX[4] = {0, srcL, c->w - srcR, static_cast<float>(c->w)};
-    const float srcY[4] = {0, srcT, c->h - srcB, static_cast<float>(c->h)};
+    const float srcX[4] = {0, srcL, c.w - srcR, static_cast<float>(c.w)};
+    const float srcY[4] = {0, srcT, c.h - srcB, static_cast<float>(c.h)};
     const float dstX[4] = {dest.x, dest.x + dL, dest.x + dest.w - dR, dest.x + dest.w};
     const float dstY[4] = {dest.y, dest.y + dT, dest.y + dest.h - dB, dest.y + dest.h};
     for (int row = 0; row < 3; ++row)
@@ -342,8 +374,49 @@ void Renderer::DrawSpriteSliced(const Sprite& s, const Rect& dest, const float b
                          static_cast<int>(srcX[col + 1] - srcX[col]), static_cast<int>(srcY[row + 1] - srcY[row])};
             SDL_FRect dst{dstX[col], dstY[row], dstX[col + 1] - dstX[col], dstY[row + 1] - dstY[row]};
             if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) continue;
-            SDL_RenderCopyF(renderer, c->texture, &src, &dst);
+            SDL_RenderCopyF(renderer, c.texture, &src, &dst);
         }
+}
+}  // namespace
+
+void Renderer::DrawSpriteSliced(const Sprite& s, const Rect& dest, const float border[4], float borderScale, Color color)
+{
+    if (!renderer || color.a <= 0 || dest.w <= 0 || dest.h <= 0) return;
+    const Vec2 n = s.size();
+    CachedTexture* c = spriteRaster(impl->sprites, renderer, s, n.x * borderScale, n.y * borderScale, impl->frame);
+    if (!c) return;
+    // The nine scaled pieces are put together once per size into a picture of their own, so a
+    // frame copies it whole (scaled copies are slow in the software renderer).
+    const int w = static_cast<int>(std::lround(dest.w)), h = static_cast<int>(std::lround(dest.h));
+    const auto key = std::make_tuple(s.path(), w, h, static_cast<int>(std::lround(borderScale * 1000)));
+    auto it = impl->sliced.find(key);
+    if (it == impl->sliced.end() && w > 0 && h > 0 && w <= 4096 && h <= 4096) {
+        CachedTexture made;
+        made.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (made.texture) {
+            made.w = w;
+            made.h = h;
+            SDL_Texture* frameTarget = SDL_GetRenderTarget(renderer);
+            SDL_SetRenderTarget(renderer, made.texture);
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+            SDL_RenderClear(renderer);
+            tint(c->texture, {1, 1, 1, 1});
+            SDL_SetTextureBlendMode(c->texture, SDL_BLENDMODE_NONE);  // the pieces' own alpha is kept
+            drawNinePieces(renderer, *c, n, {0, 0, static_cast<float>(w), static_cast<float>(h)}, border, borderScale);
+            SDL_SetRenderTarget(renderer, frameTarget);
+            made.opaque = c->opaque;
+        }
+        it = impl->sliced.emplace(key, made).first;
+    }
+    if (it != impl->sliced.end() && it->second.texture) {
+        it->second.lastUse = impl->frame;
+        tint(it->second, color);
+        const SDL_Rect exact{static_cast<int>(dest.x), static_cast<int>(dest.y), w, h};
+        SDL_RenderCopy(renderer, it->second.texture, nullptr, &exact);
+        return;
+    }
+    tint(*c, color);
+    drawNinePieces(renderer, *c, n, dest, border, borderScale);
 }
 
 void Renderer::DrawSpriteTiled(const Sprite& s, const Rect& dest, float tileScale, Color color, Vec2 offset)
@@ -374,15 +447,34 @@ void Renderer::DrawSpriteTiled(const Sprite& s, const Rect& dest, float tileScal
 void Renderer::DrawTriangles(const std::vector<Vertex2D>& vertices, const std::vector<int>& indices)
 {
     if (!renderer || vertices.empty()) return;
-    std::vector<SDL_Vertex> v(vertices.size());
+    auto& v = impl->vertices;
+    v.resize(vertices.size());
+    bool opaque = true;
     for (std::size_t i = 0; i < vertices.size(); ++i) {
         const auto& s = vertices[i];
         v[i].position = {s.position.x, s.position.y};
         v[i].color = {byte(s.color.r), byte(s.color.g), byte(s.color.b), byte(s.color.a)};
-        v[i].tex_coord = {s.uv.x, s.uv.y};
+        v[i].tex_coord = {0.5f, 0.5f};
+        opaque = opaque && v[i].color.a == 255;
     }
-    SDL_RenderGeometry(renderer, nullptr, v.data(), static_cast<int>(v.size()), indices.empty() ? nullptr : indices.data(),
-                       static_cast<int>(indices.size()));
+    const int* idx = indices.empty() ? nullptr : indices.data();
+    const int count = static_cast<int>(indices.size());
+    if (opaque) {
+        // Nothing to blend: written straight into the frame.
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_RenderGeometry(renderer, nullptr, v.data(), static_cast<int>(v.size()), idx, count);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        return;
+    }
+    if (!impl->white) {
+        impl->white = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
+        const Uint32 pixel = 0xffffffffu;
+        if (impl->white) {
+            SDL_UpdateTexture(impl->white, nullptr, &pixel, 4);
+            SDL_SetTextureBlendMode(impl->white, SDL_BLENDMODE_BLEND);
+        }
+    }
+    SDL_RenderGeometry(renderer, impl->white, v.data(), static_cast<int>(v.size()), idx, count);
 }
 
 namespace {
@@ -455,6 +547,17 @@ void Renderer::DrawText(const std::string& text, const std::string& fontPath, in
     case TextAlign::LowerRight: y = box.y + box.h - h; break;
     default: break;
     }
+    if (rotationDegrees == 0) {
+        // Unrotated: plain copies, which the software renderer does without a temporary surface.
+        if (outline) {
+            const float o = outlinePx * scale.x;
+            const SDL_FRect odst{x - o, y - o, outline->w * scale.x, outline->h * scale.y};
+            SDL_RenderCopyF(renderer, outline->texture, nullptr, &odst);
+        }
+        const SDL_FRect dst{x, y, w, h};
+        SDL_RenderCopyF(renderer, body->texture, nullptr, &dst);
+        return;
+    }
     const SDL_FPoint center{box.x + box.w / 2 - x, box.y + box.h / 2 - y};
     if (outline) {
         const float o = outlinePx * scale.x;
@@ -490,4 +593,5 @@ void Renderer::TrimCaches()
     };
     trim(impl->sprites);
     trim(impl->texts);
+    trim(impl->sliced);
 }

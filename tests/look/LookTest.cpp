@@ -27,9 +27,10 @@ struct FrameDiff {
     double meanAbs = 0;  // mean channel difference over the frame
 };
 constexpr int kChannelSlack = 40;
-// Rounding in a new drawing path moves edges by a fraction of a pixel; a missing rope, a moved
-// person or a shifted frame moves thousands of pixels.
-constexpr long kMaxDiffering = 1500;
+// Rounding in a new drawing path moves edges by a pixel at most (a picture copied at its own size
+// rather than stretched by one pixel changes about 3,000 edge pixels of a frame); a missing rope
+// changes over 40,000, the whole frame moved by two pixels about 18,000.
+constexpr long kMaxDiffering = 4000;
 constexpr double kMaxMeanAbs = 0.5;
 
 FrameDiff compare(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
@@ -53,6 +54,27 @@ FrameDiff compare(const std::vector<std::uint32_t>& a, const std::vector<std::ui
     }
     d.meanAbs = sum / (3.0 * static_cast<double>(a.size()));
     return d;
+}
+
+// The frame beside a copy where each pixel off by more than the slack is red; written to the
+// working directory when a frame does not match.
+void writeDiff(const std::string& name, const std::vector<std::uint32_t>& frame, const std::vector<std::uint32_t>& ref)
+{
+    if (frame.size() != ref.size()) return;
+    std::vector<std::uint32_t> marked(frame.size());
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        int worst = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            worst = std::max(worst, std::abs(static_cast<int>((frame[i] >> shift) & 0xff) - static_cast<int>((ref[i] >> shift) & 0xff)));
+        marked[i] = worst > kChannelSlack ? 0xffff0000u : (0xff000000u | ((frame[i] >> 2) & 0x3f3f3f));
+    }
+    for (auto* pixels : {&frame, static_cast<const std::vector<std::uint32_t>*>(&marked)}) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels->data()), 1080, 1920, 32, 1080 * 4,
+                                                            SDL_PIXELFORMAT_ARGB8888);
+        if (!s) continue;
+        IMG_SavePNG(s, (name + (pixels == &frame ? ".frame.png" : ".diff.png")).c_str());
+        SDL_FreeSurface(s);
+    }
 }
 
 bool similar(const FrameDiff& d) { return d.differing <= kMaxDiffering && d.meanAbs <= kMaxMeanAbs; }
@@ -157,9 +179,11 @@ TEST_F(Look, eachLevelIsDrawnAsItsReferenceImage)
             std::string error;
             ASSERT_TRUE(window.renderer().SaveScreenshot(lookDir + name + ".png", &error)) << error;
         } else {
-            const FrameDiff d = compare(frame, reference(level));
-            EXPECT_TRUE(similar(d)) << d.differing << " pixels differ, mean difference " << d.meanAbs
-                                    << "; to see it: build/plimzo --headless, or write the frame with the variable above";
+            const std::vector<std::uint32_t> ref = reference(level);
+            const FrameDiff d = compare(frame, ref);
+            EXPECT_TRUE(similar(d)) << d.differing << " pixels differ, mean difference " << d.meanAbs << "; the frame and the "
+                                    << "differing pixels are in look_" << name << ".frame.png and .diff.png";
+            if (!similar(d)) writeDiff("look_" + name, frame, ref);
         }
         Engine::Get().Reset();
         Physics2D::Install();
