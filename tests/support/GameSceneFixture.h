@@ -38,6 +38,11 @@ protected:
               {"components", {{{"type", "SoundManager"}, {"clickClip", "sounds/click.wav"}, {"originAS", "#source"}}}},
               {"children", {{{"name", "Source"}, {"components", {{{"type", "AudioSource"}, {"id", "source"}}}}}}}},
              "sound.json");
+        // Video-capture mode: every advert request completes at once, and is still logged.
+        make({{"name", "BridgeController"},
+              {"components", {{{"type", "BridgeController"}, {"makeVideoQc", true}, {"firebaseManager", "#fb"}}}},
+              {"children", {{{"name", "FirebaseManager"}, {"components", {{{"type", "FirebaseManager"}, {"id", "fb"}}}}}}}},
+             "bridge.json");
     }
     // A new run with nothing saved, for the next case of a table.
     void freshRun()

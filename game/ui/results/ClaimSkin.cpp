@@ -7,9 +7,9 @@
 #include "game/flow/GameManager.h"
 #include "game/flow/GamePlay.h"
 #include "game/ui/results/ShopUI.h"
-#include "game/ui/results/ResultAdverts.h"
 #include "game/ui/results/SkinPreview.h"
 #include "game/ui/results/UIBind.h"
+#include "game/services/BridgeController.h"
 
 void ClaimSkin::Serialize(Fields& f)
 {
@@ -49,7 +49,7 @@ void ClaimSkin::_claim()
         return;
     }
     const Ref<ClaimSkin> self(this);
-    ResultAdverts::ShowRewarded([self] {
+    QUOX::RequestRewarded([self] {
         if (ClaimSkin* c = self.get()) c->claimSuccess();
     }, placement);
 }

@@ -9,7 +9,8 @@
 #include "game/audio/SoundManager.h"
 #include "game/core/GameSetting.h"
 #include "game/flow/GamePlay.h"
-#include "game/ui/results/ResultAdverts.h"
+#include "game/services/BridgeController.h"
+#include "game/services/GameConfig.h"
 
 void LoseUI::Serialize(Fields& f)
 {
@@ -46,7 +47,7 @@ Routine LoseUI::advert()
     GamePlay* game = GamePlay::instance();
     if (!game) co_return;
     const int level = game->playingLevelId();
-    if (level >= ResultAdverts::LevelShowInterAd()) ResultAdverts::ShowInter("Lose_" + std::to_string(level));
+    if (level >= QUOX::GameConfig::LevelShowInterAd()) QUOX::RequestInterstitial(nullptr, "Lose_" + std::to_string(level));
 }
 
 void LoseUI::Close()

@@ -10,9 +10,9 @@
 #include "engine/ui/Text.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/GamePlay.h"
-#include "game/ui/results/ResultAdverts.h"
 #include "game/ui/results/SkinPreview.h"
 #include "game/ui/results/UIBind.h"
+#include "game/services/BridgeController.h"
 
 namespace {
 UserData* savedProgress()
@@ -79,7 +79,7 @@ bool SkinSetUI::Refresh()
 void SkinSetUI::_watchVideo()
 {
     const Ref<SkinSetUI> self(this);
-    ResultAdverts::ShowRewarded([self] {
+    QUOX::RequestRewarded([self] {
         if (SkinSetUI* entry = self.get()) entry->watchVideoSuccess();
     }, "skin_reward_" + std::to_string(skinSetId));
 }

@@ -10,10 +10,10 @@
 #include "game/core/GameSetting.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/GamePlay.h"
-#include "game/ui/results/ResultAdverts.h"
 #include "game/ui/results/ShopUI.h"
 #include "game/ui/results/SkinPreview.h"
 #include "game/ui/results/UIBind.h"
+#include "game/services/BridgeController.h"
 
 void SkinOfferBtn::Serialize(Fields& f) { f("skeletons", skeletons); }
 
@@ -29,7 +29,7 @@ void SkinOfferBtn::SetSkinSet(int id)
 void SkinOfferBtn::click()
 {
     const Ref<SkinOfferBtn> self(this);
-    ResultAdverts::ShowRewarded([self] {
+    QUOX::RequestRewarded([self] {
         if (SkinOfferBtn* b = self.get()) b->claimed();
     }, "skin_offer_" + std::to_string(skinSetId));
 }

@@ -8,9 +8,11 @@
 #include "game/audio/SoundManager.h"
 #include "game/core/GameSetting.h"
 #include "game/flow/GamePlay.h"
-#include "game/ui/results/ResultAdverts.h"
 #include "game/ui/results/SkinProcessUI.h"
 #include "game/ui/results/WinParticles.h"
+#include "game/services/BridgeController.h"
+#include "game/services/GameConfig.h"
+#include "game/services/FirebaseManager.h"
 
 namespace {
 void playSfx(AudioClipRef GameSetting::*clip, float delay)
@@ -51,8 +53,12 @@ Routine VictoryUI::open(bool isCurrentLevel)
     const int level = GamePlay::instance() ? GamePlay::instance()->playingLevelId() : 0;
     const std::string placement = "Victory_" + std::to_string(level);
     // The first levels are left free of interstitials; they are only counted.
-    if (level < ResultAdverts::LevelShowInterAd()) ResultAdverts::LogEvent(placement);
-    else ResultAdverts::ShowInter(placement);
+    if (level < QUOX::GameConfig::LevelShowInterAd()) {
+        QUOX::BridgeController* bridge = QUOX::BridgeController::instance();
+        if (bridge && bridge->firebaseManager) bridge->firebaseManager->LogEvent(placement);
+    } else {
+        QUOX::RequestInterstitial(nullptr, placement);
+    }
 
     for (auto& b : optionBtns)
         if (b) b->SetActive(false);

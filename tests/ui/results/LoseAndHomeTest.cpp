@@ -111,6 +111,7 @@ TEST_F(GameSceneTest, playAgainAfterTheLastLevelResetsProgressOnlyBehindTheFade)
     ASSERT_TRUE(game->prepareUpdateUI->activeSelf());
     EXPECT_TRUE(EventSystem::FindByName("AllLevelsDone/Ground")) << "the level's ground under the panel";
     tap("RestartAllButton");
+    EXPECT_GE(timeOf("ad_request", "placement", "ReplayFromBeginning"), 0) << "paid with a rewarded advert";
     EXPECT_EQ(progress().currentLevelId, levels) << "not at the press";
     frames(20);
     EXPECT_EQ(progress().currentLevelId, levels) << "not before the screen is covered";
