@@ -164,8 +164,9 @@ bool HouseAdNetwork::showCard(AdFormat kind, const std::string& placement)
     show.kind = kind;
     show.placement = placement;
     show.countdownSeconds = settings.countdownSeconds;
-    show.creative = nextCreative;
     const bool rewarded = kind == AdFormat::RewardedVideo;
+    int& creative = nextCreative[rewarded ? 1 : 0];
+    show.creative = creative;
     show.countdownEnded = guarded([this, rewarded, placement] {
         if (!rewarded) return;
         post([this, placement] {
@@ -180,7 +181,7 @@ bool HouseAdNetwork::showCard(AdFormat kind, const std::string& placement)
     });
     if (!view->ShowCard(std::move(show))) return false;
     cardOnScreen = true;
-    nextCreative = (nextCreative + 1) % creativeCount;
+    creative = (creative + 1) % creativeCount;
     return true;
 }
 
@@ -218,7 +219,7 @@ void HouseAdNetwork::ShowRewardedVideo(const std::string& placement)
 void HouseAdNetwork::DisplayBanner()
 {
     if (!bannerLoaded || !activePresenter) return;
-    activePresenter->ShowBanner(bannerMediumRectangle, nextCreative);
+    activePresenter->ShowBanner(bannerMediumRectangle, nextCreative[0]);
     reportImpression(AdFormat::Banner, "banner");
 }
 

@@ -92,7 +92,8 @@ private:
     bool cardOnScreen = false;
     bool bannerLoaded = false;
     bool bannerMediumRectangle = false;
-    int nextCreative = 0;
+    // Interstitials and rewarded videos rotate through the promotions from different starts.
+    int nextCreative[2] = {0, 1};
 };
 
 }  // namespace QUOX

@@ -5,6 +5,7 @@
 #include "engine/core/Fields.h"
 #include "engine/platform/EventLog.h"
 #include "engine/render/SkeletonGraphic.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -16,6 +17,7 @@ void HouseAdCreative::Serialize(Fields& f)
     f("title", title);
     f("body", body);
     f("icon", icon);
+    f("thumb", thumb);
     f("bad", bad);
     f("good", good);
 }
@@ -60,6 +62,13 @@ const HouseAdCreative* HouseAdScreen::creativeAt(int index) const
 }
 
 namespace {
+// Pops an element in from `fromScale` on real time, so a paused game does not hold the advert still.
+void popIn(Transform& t, float fromScale, float delaySeconds)
+{
+    t.setLocalScale({fromScale, fromScale});
+    Tween::Scale(t, {1, 1}, 0.35f).SetEase(Ease::OutBack).SetDelay(delaySeconds).SetIgnoreTimeScale(true);
+}
+
 void showRig(SkeletonGraphic* graphic, const std::shared_ptr<const SkeletonData>& rig, const char* animation)
 {
     if (!graphic) return;
@@ -85,6 +94,9 @@ bool HouseAdScreen::ShowCard(HouseAdShow show)
     showRig(cardGood.get(), creative ? creative->good : nullptr, "idle");
     if (closeButton) closeButton->SetActive(false);
     card->SetActive(true);
+    if (cardTitle) popIn(cardTitle->transform(), 0.5f, 0);
+    if (cardBad) popIn(cardBad->transform(), 0.7f, 0.1f);
+    if (cardGood) popIn(cardGood->transform(), 0.7f, 0.2f);
     EventLog::Emit("screen", {{"screen", "advert"},
                               {"kind", current->kind == AdFormat::RewardedVideo ? "rewarded" : "interstitial"},
                               {"placement", current->placement}});
@@ -105,7 +117,10 @@ Routine HouseAdScreen::countdown()
         if (!current) co_return;
     }
     if (countdownText) countdownText->text = rewarded ? "Reward earned!" : "";
-    if (closeButton) closeButton->SetActive(true);
+    if (closeButton) {
+        closeButton->SetActive(true);
+        popIn(closeButton->transform(), 0.3f, 0);
+    }
     if (current->countdownEnded) current->countdownEnded();
 }
 
@@ -123,7 +138,7 @@ void HouseAdScreen::ShowBanner(bool mediumRectangle, int creative)
     if (!banner) return;
     const HouseAdCreative* c = creativeAt(creative);
     if (bannerText) bannerText->text = c ? c->title : "Plimzo";
-    if (bannerIcon && c && c->icon) bannerIcon->sprite = c->icon;
+    if (bannerIcon && c && (c->thumb || c->icon)) bannerIcon->sprite = c->thumb ? c->thumb : c->icon;
     // The desktop draws both sizes as the bottom strip.
     (void)mediumRectangle;
     banner->SetActive(true);

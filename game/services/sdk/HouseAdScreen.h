@@ -20,6 +20,7 @@ struct HouseAdCreative {
     std::string title;
     std::string body;
     SpriteRef icon;
+    SpriteRef thumb;  // the banner's picture
     std::shared_ptr<const SkeletonData> bad;
     std::shared_ptr<const SkeletonData> good;
     void Serialize(Fields& f);
