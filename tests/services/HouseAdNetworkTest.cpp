@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include "engine/ui/Button.h"
+#include "game/flow/GameManager.h"
+#include "game/services/BridgeController.h"
+#include "game/services/ISManager.h"
+#include "game/services/PreInterUI.h"
+#include "game/services/sdk/AdSdk.h"
+#include "game/services/sdk/HouseAdNetwork.h"
+#include "game/services/sdk/HouseAdScreen.h"
+#include "game/services/sdk/MainThread.h"
+#include "game/services/sdk/Reachability.h"
+#include "tests/support/GameFixture.h"
+
+using nlohmann::json;
+using namespace QUOX;
+
+namespace {
+// The bridge and its units over the house network, drawing on the shipped advert screens.
+class HouseAdNetworkTest : public GameFixture {
+protected:
+    BridgeController* bridge = nullptr;
+    HouseAdScreen* screen = nullptr;
+    GameObject* notice = nullptr;
+
+    void start(HouseAdSettings settings)
+    {
+        AdSdk::SetActive(std::make_unique<HouseAdNetwork>(settings));
+        notice = make({{"name", "GameManager"}, {"components", {{{"type", "GameManager"}, {"noAds2ShowUI", "#n"}}}},
+                       {"children", {{{"name", "Notice"}, {"id", "n"}, {"active", false}}}}},
+                      "manager.json")
+                     ->GetComponent<GameManager>()
+                     ->noAds2ShowUI.get();
+        bridge = make({{"name", "Bridge"},
+                       {"components", {{{"type", "BridgeController"}, {"isManager", "#is"}, {"firebaseManager", "#fb"}}}},
+                       {"children",
+                        {{{"name", "IS"},
+                          {"components", {{{"type", "ISManager"}, {"id", "is"}, {"interAdsController", "#i"},
+                                           {"rewardAdsController", "#r"}, {"bannerAdsController", "#b"}},
+                                          {{"type", "IS_InterAds"}, {"id", "i"}},
+                                          {{"type", "IS_RewardAds"}, {"id", "r"}},
+                                          {{"type", "IS_BannerAds"}, {"id", "b"}}}}},
+                         {{"name", "FB"}, {"components", {{{"type", "FirebaseManager"}, {"id", "fb"}}}}},
+                         {{"template", "templates/ui/house_adverts.json"}}}}},
+                      "bridge.json")
+                     ->GetComponent<BridgeController>();
+        screen = FindObjectOfType<HouseAdScreen>();
+        ASSERT_TRUE(screen);
+        bridge->Init();
+        frames(70);  // past the one-second loads
+    }
+    void TearDown() override
+    {
+        GameFixture::TearDown();
+        AdSdk::SetActive(nullptr);
+        MainThread::Clear();
+        Reachability::SetForcedOffline(false);
+    }
+    bool closable() const { return EventSystem::FindByName("AdCloseButton") != nullptr; }
+    void close()
+    {
+        GameObject* button = EventSystem::FindByName("AdCloseButton");
+        ASSERT_TRUE(button);
+        button->GetComponent<Button>()->onClick.Invoke();
+        frames(2);
+    }
+    // Frames until `done` holds; the game seconds that took, or -1.
+    static float secondsUntil(const std::function<bool()>& done)
+    {
+        const float from = Time::time();
+        for (int i = 0; i < 600; ++i) {
+            if (done()) return Time::time() - from;
+            frames(1);
+        }
+        return -1;
+    }
+};
+
+TEST_F(HouseAdNetworkTest, aRewardedHouseAdvertPaysOnlyOnceItsCountdownHasRun)
+{
+    start({});
+    ASSERT_TRUE(bridge->CheckRewardAd()) << "loaded after a second";
+    int rewarded = 0;
+    bridge->ShowRewardedAds([&rewarded] { ++rewarded; }, "hint");
+    EXPECT_TRUE(screen->isCardShowing());
+    EXPECT_FALSE(closable()) << "no way out before the countdown ends";
+    const float took = secondsUntil([&rewarded] { return rewarded > 0; });
+    EXPECT_NEAR(took, 3.0f, 0.05f);
+    EXPECT_TRUE(closable());
+    ASSERT_EQ(named("ad_shown").size(), 2u);  // the banner, then this one
+    EXPECT_EQ(named("ad_shown")[1].at("network"), "house");
+    EXPECT_GT(named("ad_shown")[1].at("revenue").get<double>(), 0);
+    close();
+    EXPECT_FALSE(screen->isCardShowing());
+    EXPECT_EQ(rewarded, 1);
+    EXPECT_NEAR(bridge->lastShowAdTime(), Time::time(), 0.05f) << "the time gate restarts when it closes";
+    EXPECT_FALSE(bridge->CheckRewardAd());
+    frames(70);
+    EXPECT_TRUE(bridge->CheckRewardAd()) << "the next one loads after the close";
+}
+
+TEST_F(HouseAdNetworkTest, settingsDecideFillFailureAndTheCountdown)
+{
+    struct Case {
+        const char* name;
+        HouseAdSettings settings;
+        bool interShown, rewardedShown;
+    };
+    const Case cases[] = {
+        {"unfilled", {1, 3, 0, 0}, false, false},
+        {"failing shows", {1, 3, 1, 1}, false, false},
+        {"five-second adverts", {0.5f, 5, 1, 0}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        events.clear();
+        start(c.settings);
+        while (Time::time() < 40) frames(60);  // past the interstitial time gate
+
+        int inter = 0;
+        bridge->ShowInterAds([&inter] { ++inter; }, "back_home", false);
+        frames(2);
+        EXPECT_EQ(screen->isCardShowing(), c.interShown);
+        if (c.interShown) {
+            EXPECT_EQ(inter, 0);
+            EXPECT_NEAR(secondsUntil([this] { return closable(); }), c.settings.countdownSeconds, 0.05f);
+            close();
+        }
+        EXPECT_EQ(inter, 1) << "the interstitial's callback runs once, shown or not";
+
+        int rewarded = 0;
+        bridge->ShowRewardedAds([&rewarded] { ++rewarded; }, "skip_level");
+        frames(2);
+        EXPECT_EQ(screen->isCardShowing(), c.rewardedShown);
+        if (c.rewardedShown) {
+            secondsUntil([this] { return closable(); });
+            close();
+        }
+        EXPECT_EQ(rewarded, c.rewardedShown ? 1 : 0);
+        const bool unfilled = c.settings.fillRate == 0;
+        EXPECT_EQ(notice->activeSelf(), unfilled) << "nothing loaded: the no-advert notice";
+        EXPECT_EQ(named("ad_failed").empty(), !unfilled && c.settings.failureRate == 0);
+    }
+}
+
+TEST_F(HouseAdNetworkTest, offlineTheServicesNeverStartAndRewardedRequestsFindNone)
+{
+    Reachability::SetForcedOffline(true);
+    start({});
+    EXPECT_TRUE(named("ad_loaded").empty());
+    EXPECT_FALSE(bridge->CheckRewardAd());
+    bridge->ShowRewardedAds([] { FAIL() << "no reward offline"; }, "hint");
+    EXPECT_TRUE(notice->activeSelf());
+    Reachability::SetForcedOffline(false);
+    frames(70);
+    EXPECT_TRUE(bridge->CheckRewardAd()) << "the services start once the network is back";
+}
+
+TEST_F(HouseAdNetworkTest, thePreInterstitialPanelRunsItsCallbackThenClosesASecondLater)
+{
+    GameObject* panel = make({{"name", "PreInter"}, {"components", {{{"type", "PreInterUI"}, {"duration", 0}}}}}, "pre.json");
+    int ran = 0;
+    panel->GetComponent<PreInterUI>()->Show([&ran] { ++ran; });
+    EXPECT_EQ(ran, 1) << "a duration of 0 runs the callback at once";
+    EXPECT_TRUE(panel->activeSelf());
+    frames(58);
+    EXPECT_TRUE(panel->activeSelf());
+    frames(3);
+    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_EQ(ran, 1);
+}
+}  // namespace
