@@ -7,4 +7,5 @@ void RegisterSaveBenchmarks();
 void RegisterFrameBenchmarks();
 void RegisterRopeSceneBenchmarks();
 void RegisterDrawnFrameBenchmarks();
+void RegisterVictoryFrameBenchmarks();
 void RegisterStartupBenchmarks();

@@ -29,6 +29,7 @@ int main(int argc, char** argv)
     RegisterFrameBenchmarks();
     RegisterRopeSceneBenchmarks();
     RegisterDrawnFrameBenchmarks();
+    RegisterVictoryFrameBenchmarks();
     RegisterStartupBenchmarks();
 
     BenchReport report;
