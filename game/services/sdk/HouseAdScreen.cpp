@@ -52,6 +52,11 @@ void HouseAdScreen::Awake()
 
 void HouseAdScreen::OnDestroy()
 {
+    // An advert cut short by its screen going away still ends, so the network can show the next one.
+    if (current) {
+        std::unique_ptr<HouseAdShow> ended = std::move(current);
+        if (ended->closed) ended->closed();
+    }
     if (HouseAdNetwork::presenter() == this) HouseAdNetwork::SetPresenter(nullptr);
 }
 
