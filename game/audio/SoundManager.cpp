@@ -8,6 +8,7 @@
 #include "engine/platform/EventLog.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Prefs.h"
+#include "game/audio/SettingControls.h"
 #include "game/services/sdk/Vibration.h"
 
 namespace {
@@ -15,7 +16,11 @@ constexpr float defaultSfxVolume = 0.8f;
 
 // A stored 0 (or no key) means on.
 bool readSwitch(const char* key) { return Prefs::GetInt(key, 0) == 0; }
-void storeSwitch(const char* key, bool on) { Prefs::SetInt(key, on ? 0 : 1); }
+void storeSwitch(const char* key, bool on)
+{
+    Prefs::SetInt(key, on ? 0 : 1);
+    EventLog::Emit("setting", {{"name", key}, {"value", on}});
+}
 
 void announceEffect(AudioSource& source)
 {
@@ -264,4 +269,8 @@ void SoundManager::Vibrate(int miliseconds)
     if (vibration()) Vibration::Active().Vibrate(miliseconds);
 }
 
-void RegisterGameAudioComponents() { ComponentRegistry::Add<SoundManager>("SoundManager"); }
+void RegisterGameAudioComponents()
+{
+    ComponentRegistry::Add<SoundManager>("SoundManager");
+    RegisterSettingControls();
+}

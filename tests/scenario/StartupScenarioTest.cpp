@@ -147,3 +147,41 @@ TEST(StartupScenario, commandLineMistakesExitWithTwoAndNameTheProblem)
     }
 }
 }  // namespace
+
+namespace {
+TEST(SettingsScenario, musicTurnedOffInSettingsStaysOffAfterARelaunch)
+{
+    TempDir work, data;
+    HarnessRun first = runGame(work, data.path(),
+                               "{\"wait\": {\"event\": \"screen\", \"timeout\": 10}}\n"
+                               "{\"after\": 0.3, \"tap\": \"SettingsButton\"}\n"
+                               "{\"after\": 0.6, \"tap\": \"MusicToggle\"}\n"
+                               "{\"after\": 0.2, \"quit\": 0}\n");
+    ASSERT_EQ(first.exitCode, 0) << first.describe();
+    EXPECT_FALSE(first.named("music").empty()) << "a fresh install plays music";
+    auto screens = first.named("screen");
+    ASSERT_GE(screens.size(), 2u) << first.describe();
+    EXPECT_EQ(screens.back().at("screen"), "settings");
+    auto settings = first.named("setting");
+    ASSERT_EQ(settings.size(), 1u) << first.describe();
+    EXPECT_EQ(settings[0].at("name"), "music");
+    EXPECT_EQ(settings[0].at("value"), false);
+
+    // Relaunched on the same data: no music, and the game screen's settings show it off (a tap turns it on).
+    HarnessRun second = runGame(work, data.path(),
+                                std::string(startLevelLines) + "{\"after\": 0.5, \"tap\": \"GameSettingsButton\"}\n"
+                                                               "{\"after\": 0.6, \"tap\": \"MusicToggle\"}\n"
+                                                               "{\"after\": 0.5, \"quit\": 0}\n");
+    ASSERT_EQ(second.exitCode, 0) << second.describe();
+    auto secondScreens = second.named("screen");
+    ASSERT_FALSE(secondScreens.empty());
+    EXPECT_EQ(secondScreens.back().at("screen"), "settings");
+    settings = second.named("setting");
+    ASSERT_EQ(settings.size(), 1u) << second.describe();
+    EXPECT_EQ(settings[0].at("value"), true);
+    // Music starts only after the tap turned it back on.
+    auto music = second.named("music");
+    ASSERT_FALSE(music.empty()) << second.describe();
+    EXPECT_GE(music.front().at("frame").get<int>(), settings[0].at("frame").get<int>()) << second.describe();
+}
+}  // namespace

@@ -13,6 +13,7 @@
 #include "game/flow/GameManager.h"
 #include "game/flow/GamePlay.h"
 #include "game/flow/UserData.h"
+#include "game/ui/presentation/ButtonBinding.h"
 
 void RotateUI::Serialize(Fields& f)
 {
@@ -50,15 +51,7 @@ void ToggleCanvasGroups(const std::vector<Ref<CanvasGroup>>& groups, bool& hidde
 
 void HideUI::Serialize(Fields& f) { f("cgs", cgs); }
 
-void HideUI::Awake()
-{
-    auto* button = GetComponent<Button>();
-    if (!button) return;
-    const Ref<HideUI> self(this);
-    button->onClick.AddListener([self] {
-        if (HideUI* h = self.get()) h->click();
-    });
-}
+void HideUI::Awake() { OnOwnButtonClick(*this, &HideUI::click); }
 
 void HideUI::click() { ToggleCanvasGroups(cgs, hide); }
 

@@ -4,7 +4,9 @@
 
 #include "engine/core/Fields.h"
 #include "engine/core/GameObject.h"
+#include "engine/platform/EventLog.h"
 #include "engine/ui/Button.h"
+#include "game/ui/presentation/ButtonBinding.h"
 #include "game/ui/presentation/Countdown.h"
 #include "game/ui/presentation/UIAppear.h"
 
@@ -71,15 +73,27 @@ void ClosePanelBtn::Serialize(Fields& f)
     f("ignoreMainEvt", ignoreMainEvt);
 }
 
-void ClosePanelBtn::Awake()
+void ClosePanelBtn::Awake() { OnOwnButtonClick(*this, &ClosePanelBtn::Close); }
+
+void ClosePanelBtn::Close()
 {
-    auto* button = GetComponent<Button>();
-    if (!button) return;
-    const Ref<ClosePanelBtn> self(this);
-    button->onClick.AddListener([self] {
-        ClosePanelBtn* b = self.get();
-        if (!b || !b->panel) return;
-        if (auto* cp = b->panel->GetComponent<ClosePanel>()) cp->_close(b->ignoreMainEvt);
-        else b->panel->SetActive(false);
-    });
+    if (!panel) return;
+    if (auto* cp = panel->GetComponent<ClosePanel>()) cp->_close(ignoreMainEvt);
+    else panel->SetActive(false);
+}
+
+void OpenPanelBtn::Serialize(Fields& f)
+{
+    f("panel", panel);
+    f("screen", screen);
+}
+
+void OpenPanelBtn::Awake() { OnOwnButtonClick(*this, &OpenPanelBtn::Open); }
+
+void OpenPanelBtn::Open()
+{
+    if (!panel) return;
+    if (auto* cp = panel->GetComponent<ClosePanel>()) cp->ActiveAll();
+    else panel->SetActive(true);
+    if (!screen.empty()) EventLog::Emit("screen", {{"screen", screen}});
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -42,4 +43,16 @@ public:
     bool ignoreMainEvt = false;
     void Serialize(Fields& f) override;
     void Awake() override;
+    void Close();
+};
+
+// A button that opens a panel (every element of its ClosePanel, or just the panel), and names the
+// screen it shows in the event log when `screen` is set.
+class OpenPanelBtn : public Behaviour {
+public:
+    Ref<GameObject> panel;
+    std::string screen;
+    void Serialize(Fields& f) override;
+    void Awake() override;
+    void Open();
 };

@@ -14,6 +14,7 @@ void RegisterPresentationComponents()
     ComponentRegistry::Add<ObjectAppear>("ObjectAppear");
     ComponentRegistry::Add<ClosePanel>("ClosePanel");
     ComponentRegistry::Add<ClosePanelBtn>("ClosePanelBtn");
+    ComponentRegistry::Add<OpenPanelBtn>("OpenPanelBtn");
     ComponentRegistry::Add<LoopAnim>("LoopAnim");
     ComponentRegistry::Add<RotateUI>("RotateUI");
     ComponentRegistry::Add<ScrollTex>("ScrollTex");
