@@ -39,6 +39,7 @@ const char* const usage =
     "usage: plimzo [options]\n"
     "  --headless          no window and no sound device; exactly 1/60 s a frame, as fast as possible\n"
     "  --fullscreen        take the whole screen instead of a window\n"
+    "  --window WxH        window size in pixels (default 540x960)\n"
     "  --data-dir DIR      where the save file and preferences live (default: the per-user dir)\n"
     "  --seed N            seed every random draw\n"
     "  --script FILE       JSON lines of timed input and commands\n"
@@ -53,6 +54,7 @@ const char* const usage =
 struct Options {
     bool headless = false;
     bool fullscreen = false;
+    int windowWidth = 540, windowHeight = 960;
     bool offline = false;
     std::string dataDir, script, events, screenshot, config;
     std::optional<unsigned> seed;
@@ -102,6 +104,18 @@ ParseResult parse(int argc, char** argv, Options& o, std::string& error)
             o.headless = true;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
+        } else if (a == "--window") {
+            std::string s;
+            if (!value(s)) return ParseResult::Usage;
+            int w = 0, h = 0;
+            char x = 0, extra = 0;
+            if (std::sscanf(s.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < 64 || h < 64 || w > 8192 ||
+                h > 8192) {
+                error = "--window needs a size like 540x960 (64 to 8192 pixels a side), not \"" + s + "\"";
+                return ParseResult::Usage;
+            }
+            o.windowWidth = w;
+            o.windowHeight = h;
         } else if (a == "--offline") {
             o.offline = true;
         } else if (a == "--data-dir") {
@@ -224,6 +238,8 @@ int main(int argc, char** argv)
     WindowOptions wo;
     wo.headless = opt.headless;
     wo.fullscreen = opt.fullscreen;
+    wo.width = opt.windowWidth;
+    wo.height = opt.windowHeight;
     if (!window.Open(wo, &error)) {
         Log::Error(error);
         return 1;

@@ -11,6 +11,15 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 
+Vec2 Window::LogicalSizeFor(int w, int h)
+{
+    // 1080 logical pixels across and never wider than 9:16: a taller window gets a taller frame,
+    // a wider one (square, landscape) gets the 9:16 frame scaled to its height, with bars beside
+    // it, so every control anchored to the frame's corners stays on screen.
+    if (w <= 0 || h <= 0) return {1080, 1920};
+    return {1080, static_cast<float>(std::max(1920L, std::lround(1080.0 * h / w)))};
+}
+
 Window::Window() = default;
 
 Window::~Window()
@@ -36,9 +45,11 @@ bool Window::Open(const WindowOptions& options, std::string* error)
     int w = options.width, h = options.height;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (headless) {
-        // The frame texture is the screenshot; the dummy window only has to exist.
-        w = 1080;
-        h = static_cast<int>(std::lround(1080.0 * options.height / options.width));
+        // The dummy window keeps the asked proportions with its shorter side 1080 pixels, so a
+        // screenshot of a landscape window shows the frame between its bars.
+        const double scale = 1080.0 / std::max(1, std::min(options.width, options.height));
+        w = static_cast<int>(std::lround(options.width * scale));
+        h = static_cast<int>(std::lround(options.height * scale));
         flags = 0;
     } else if (options.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -60,10 +71,8 @@ void Window::updateLogicalSize()
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
     if (w <= 0 || h <= 0) return;
-    // 1080 logical pixels across; a landscape window still gets a portrait frame.
-    const int height = std::max(1080, static_cast<int>(1080.0 * h / w));
-    logical = {1080, static_cast<float>(height)};
-    render->setLogicalSize(1080, height);
+    logical = LogicalSizeFor(w, h);
+    render->setLogicalSize(static_cast<int>(logical.x), static_cast<int>(logical.y));
     Camera::setScreenSize(logical);
 }
 

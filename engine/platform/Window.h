@@ -25,6 +25,8 @@ public:
     bool PumpEvents();
     Renderer& renderer() { return *render; }
     Vec2 logicalSize() const { return logical; }
+    // The logical frame for a window of w x h pixels: 1080 wide, at least 1920 high.
+    static Vec2 LogicalSizeFor(int w, int h);
     bool isHeadless() const { return headless; }
 
 private:

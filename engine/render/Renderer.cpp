@@ -199,16 +199,21 @@ void Renderer::RenderFrame(Color clear)
         SDL_RenderFlush(renderer);
         return;
     }
-    // Letterbox the logical frame into the window.
     SDL_SetRenderTarget(renderer, nullptr);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
     int ww = 0, wh = 0;
     SDL_GetRendererOutputSize(renderer, &ww, &wh);
-    float scale = std::min(static_cast<float>(ww) / logicalW, static_cast<float>(wh) / logicalH);
-    SDL_FRect dst{(ww - logicalW * scale) / 2, (wh - logicalH * scale) / 2, logicalW * scale, logicalH * scale};
-    SDL_RenderCopyF(renderer, impl->target, nullptr, &dst);
+    letterbox(ww, wh);
     SDL_RenderPresent(renderer);
+}
+
+void Renderer::letterbox(int w, int h)
+{
+    // The frame keeps its proportions, centred, with bars beside (or above and below) it.
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    const float scale = std::min(static_cast<float>(w) / logicalW, static_cast<float>(h) / logicalH);
+    SDL_FRect dst{(w - logicalW * scale) / 2, (h - logicalH * scale) / 2, logicalW * scale, logicalH * scale};
+    SDL_RenderCopyF(renderer, impl->target, nullptr, &dst);
 }
 
 bool Renderer::ReadFrame(std::vector<std::uint32_t>& argb, std::string* error)
@@ -231,15 +236,52 @@ bool Renderer::ReadFrame(std::vector<std::uint32_t>& argb, std::string* error)
 bool Renderer::SaveScreenshot(const std::string& path, std::string* error)
 {
     std::vector<std::uint32_t> pixels;
-    if (!ReadFrame(pixels, error)) return false;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), logicalW, logicalH, 32, logicalW * 4,
-                                                              SDL_PIXELFORMAT_ARGB8888);
+    int w = logicalW, h = logicalH;
+    int ww = 0, wh = 0;
+    if (renderer) {
+        // The software renderer reports the render target's size while one is set.
+        SDL_SetRenderTarget(renderer, nullptr);
+        SDL_GetRendererOutputSize(renderer, &ww, &wh);
+    }
+    // Headless, a window of other proportions than the frame is shown as the player would see it.
+    if (!present && ww > 0 && wh > 0 && static_cast<long>(ww) * logicalH != static_cast<long>(wh) * logicalW) {
+        if (!readLetterboxed(ww, wh, pixels, error)) return false;
+        w = ww;
+        h = wh;
+    } else if (!ReadFrame(pixels, error)) {
+        return false;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!surface || IMG_SavePNG(surface, path.c_str()) != 0) {
         if (error) *error = "cannot save screenshot " + path + ": " + SDL_GetError();
         SDL_FreeSurface(surface);
         return false;
     }
     SDL_FreeSurface(surface);
+    return true;
+}
+
+bool Renderer::readLetterboxed(int w, int h, std::vector<std::uint32_t>& argb, std::string* error)
+{
+    if (!renderer || !impl->target) {
+        if (error) *error = "no renderer";
+        return false;
+    }
+    SDL_Texture* out = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!out) {
+        if (error) *error = std::string("cannot create the window image: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetRenderTarget(renderer, out);
+    letterbox(w, h);
+    argb.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    const int rc = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(), w * 4);
+    SDL_SetRenderTarget(renderer, nullptr);
+    SDL_DestroyTexture(out);
+    if (rc != 0) {
+        if (error) *error = std::string("cannot read the window image: ") + SDL_GetError();
+        return false;
+    }
     return true;
 }
 

@@ -86,6 +86,9 @@ public:
     void TrimCaches();
 
 private:
+    // Draws the frame into the current target of w x h pixels, centred, with black bars.
+    void letterbox(int w, int h);
+    bool readLetterboxed(int w, int h, std::vector<std::uint32_t>& argb, std::string* error);
     struct Impl;
     std::unique_ptr<Impl> impl;
     SDL_Renderer* renderer = nullptr;

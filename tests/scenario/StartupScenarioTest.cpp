@@ -185,3 +185,36 @@ TEST(SettingsScenario, musicTurnedOffInSettingsStaysOffAfterARelaunch)
     EXPECT_GE(music.front().at("frame").get<int>(), settings[0].at("frame").get<int>()) << second.describe();
 }
 }  // namespace
+
+namespace {
+// Width and height from a PNG file's header.
+std::pair<int, int> pngSize(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[24] = {};
+    in.read(reinterpret_cast<char*>(h), sizeof h);
+    if (!in) return {0, 0};
+    const auto be = [&](int at) { return (h[at] << 24) | (h[at + 1] << 16) | (h[at + 2] << 8) | h[at + 3]; };
+    return {be(16), be(20)};
+}
+
+TEST(WindowScenario, aLandscapeWindowShowsThePortraitFrameWithEveryControlTappable)
+{
+    TempDir work, data;
+    const std::string shot = work.file("landscape.png");
+    HarnessRun run = runGame(work, data.path(),
+                             "{\"wait\": {\"event\": \"screen\", \"timeout\": 10}}\n"
+                             "{\"after\": 0.3, \"tap\": \"SettingsButton\"}\n"
+                             "{\"after\": 0.3, \"screenshot\": \"" + shot + "\"}\n"
+                             "{\"quit\": 0}\n",
+                             "--window 960x540");
+    ASSERT_EQ(run.exitCode, 0) << run.describe();
+    EXPECT_EQ(pngSize(shot), std::make_pair(1920, 1080)) << "the window as the player sees it, bars included";
+    auto screens = run.named("screen");
+    ASSERT_FALSE(screens.empty());
+    EXPECT_EQ(screens.back().at("screen"), "settings") << "the top-corner button is on screen and answers";
+    HarnessRun bad = runGame(work, data.path(), "{\"quit\": 0}\n", "--window 12by9");
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.output.find("--window"), std::string::npos) << bad.output;
+}
+}  // namespace
