@@ -28,6 +28,28 @@ void RotateUI::Update()
     transform().setRotation(angles.z);
 }
 
+void Sway::Serialize(Fields& f)
+{
+    f("angle", angle);
+    f("period", period);
+    EaseField(f, "ease", ease);
+}
+
+void Sway::OnEnable()
+{
+    transform().setLocalRotation(-angle);
+    tween = Tween::Rotate(transform(), angle, period / 2, RotateMode::FastBeyond360)
+                .SetEase(ease)
+                .SetLoops(-1, LoopType::Yoyo)
+                .SetLink(*this);
+}
+
+void Sway::OnDisable()
+{
+    tween.Kill();
+    transform().setLocalRotation(0);
+}
+
 void ScrollTex::Serialize(Fields& f)
 {
     f("scrollX", scrollX);

@@ -18,6 +18,21 @@ public:
     void Update() override;
 };
 
+// Rocks its object gently back and forth about its pivot, for ever (a hanging sign, a prop).
+class Sway : public Behaviour {
+public:
+    float angle = 3;       // degrees each side of rest
+    float period = 2.4f;   // seconds for a full swing there and back
+    Ease ease = Ease::InOutSine;
+
+    void Serialize(Fields& f) override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    Tween tween;
+};
+
 // Scrolls the repeating texture of the sprite or image on its object (drifting clouds, stripes).
 class ScrollTex : public Behaviour {
 public:

@@ -4,6 +4,7 @@
 #include "game/ui/presentation/Ambient.h"
 #include "game/ui/presentation/ClosePanel.h"
 #include "game/ui/presentation/LoopAnim.h"
+#include "game/ui/presentation/SwipePrompt.h"
 #include "game/ui/presentation/ObjectAppear.h"
 #include "game/ui/presentation/UIAppear.h"
 #include "game/ui/presentation/VJoystick.h"
@@ -18,6 +19,8 @@ void RegisterPresentationComponents()
     ComponentRegistry::Add<LoopAnim>("LoopAnim");
     ComponentRegistry::Add<RotateUI>("RotateUI");
     ComponentRegistry::Add<ScrollTex>("ScrollTex");
+    ComponentRegistry::Add<Sway>("Sway");
+    ComponentRegistry::Add<SwipePrompt>("SwipePrompt");
     ComponentRegistry::Add<HideUI>("HideUI");
     ComponentRegistry::Add<VideoQc>("VideoQc");
     ComponentRegistry::Add<VJoystick>("VJoystick");
