@@ -156,6 +156,29 @@ TEST_F(PresentationTest, loop_anim_pulses_only_the_axes_it_is_given_and_stops_wh
     EXPECT_NEAR(go->transform().localScale().y, 1.1f, 0.01f);
 }
 
+TEST_F(PresentationTest, a_pulse_after_a_pop_in_keeps_the_placed_size_every_time_it_is_shown)
+{
+    json button = element("Button", {{"duration", 0.4f}, {"anims", {{{"appearType", "scale"}, {"startValue", {0.2, 0.2}}}}}});
+    button["components"].push_back({{"type", "LoopAnim"}});
+    GameObject* root = make(canvas({button}));
+    GameObject& b = root->transform().Find("Button")->gameObject();
+    EXPECT_FLOAT_EQ(b.GetComponent<LoopAnim>()->delay, 0.4f) << "the pulse waits for the appear";
+    for (int shown = 0; shown < 3; ++shown) {
+        SCOPED_TRACE(shown);
+        b.SetActive(true);
+        frames(60);
+        float low = 10, high = 0;
+        for (int i = 0; i < 80; ++i) {
+            frames(1);
+            low = std::min(low, b.transform().localScale().x);
+            high = std::max(high, b.transform().localScale().x);
+        }
+        EXPECT_NEAR(low, 1, 0.01f);
+        EXPECT_NEAR(high, 1.1f, 0.01f);
+        b.SetActive(false);
+    }
+}
+
 TEST_F(PresentationTest, rotate_ui_keeps_its_angle_within_one_turn)
 {
     GameObject* go = make({{"name", "Rays"}, {"components", json::array({{{"type", "RotateUI"}}})}});

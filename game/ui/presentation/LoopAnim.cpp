@@ -21,15 +21,17 @@ void LoopAnim::Serialize(Fields& f)
     f.object("endAC", endAC);
     f("loopX", loopX);
     f("loopY", loopY);
-}
-
-void LoopAnim::Awake()
-{
-    // What an editor would fill in: the rest scale as placed, and a start after the appear.
+    // Unless given, the rest size is the scale the object is placed with, read before any hook can
+    // have moved it (an appear animation starts from its own start scale).
     if (!originGiven) {
         const Vec2 s = transform().localScale();
         originSize = {s.x, s.y, 1};
     }
+}
+
+void LoopAnim::Awake()
+{
+    // What an editor would fill in: a start once the appear has ended.
     if (!delayGiven)
         if (const auto* appear = GetComponent<UIAppear>()) delay = appear->appearDelay + appear->duration;
 }
