@@ -9,6 +9,7 @@
 #include "engine/routine/Time.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "game/flow/GamePlay.h"
 #include "game/flow/Level.h"
@@ -95,6 +96,7 @@ Routine SwipePrompt::swiping(Vec2 from, Vec2 to)
             trail->sizeDelta = {length, trail->sizeDelta.y};
             trail->transform().setLocalRotation(degrees);
             trail->transform().setLocalScale({0, 1});
+            if (auto* image = trail->GetComponent<Image>()) image->color.a = 1;
         }
         if (hand) {
             hand->anchoredPosition = from;
@@ -109,6 +111,8 @@ Routine SwipePrompt::swiping(Vec2 from, Vec2 to)
         co_await RealCountdown(strokeSeconds);
         // ...and lifts off, and the trail fades.
         if (hand) Tween::Scale(hand->transform(), {1.15f, 1.15f}, 0.2f).SetEase(Ease::InQuad).SetIgnoreTimeScale();
+        if (trail)
+            if (auto* image = trail->GetComponent<Image>()) Tween::Fade(*image, 0, 0.5f).SetIgnoreTimeScale();
         co_await RealCountdown(0.7f);
     }
 }
