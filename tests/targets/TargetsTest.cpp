@@ -279,7 +279,8 @@ TEST_F(TargetsTest, everyPlayEndsButALevelWaitingForACutStaysOpen)
     const json stand = person("stand", -3.5f, -7.0f, true, true);
     const json narrowGround = node("ground", "g", -3.5f, -9.8f, {{"BoxCollider2D", {{"size", {3, 4.4}}}}});
     const Case cases[] = {
-        {"off the left", {person("p", -4, -3, true, true)}, true, nullptr, "p", {-9, 3}, "lose", "p", "out", nullptr},
+        // json::array: clang copies a lone braced json instead of wrapping it in an array.
+        {"off the left", json::array({person("p", -4, -3, true, true)}), true, nullptr, "p", {-9, 3}, "lose", "p", "out", nullptr},
         {"off the right, bad side", {stand, person("x", 4, -3, false, true)}, true, nullptr, "x", {9, 3}, "victory", "x", "out",
          nullptr},
         {"below the ground", {stand, narrowGround, person("p", 3, -3, true, true)}, false, nullptr, nullptr, {}, "lose", "p",
