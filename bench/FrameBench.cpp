@@ -6,12 +6,14 @@
 
 #include <chrono>
 
+#include "bench/BareDrive.h"
 #include "bench/BenchGame.h"
 #include "bench/BenchReport.h"
 #include "bench/FrameTiming.h"
 #include "bench/Benchmarks.h"
 #include "bench/WorldClone.h"
 #include "engine/core/Engine.h"
+#include "engine/physics/Joint2D.h"
 #include "engine/physics/PhysicsWorldAccess.h"
 
 using Clock = std::chrono::steady_clock;
@@ -34,8 +36,19 @@ void BM_BareBox2DStepHeaviestLevel(benchmark::State& state)
         return;
     }
     b2World& w = clone.world();
+    // The copies of the rope segments' driven hinges, with their drive as it stands.
+    std::vector<DrivenHinge> driven;
+    for (const auto& [source, copy] : clone.joints()) {
+        auto* joint = reinterpret_cast<Joint2D*>(source->GetUserData().pointer);
+        RopeJoint* seg = joint ? joint->GetComponent<RopeJoint>() : nullptr;
+        if (seg && seg->joint() == joint && seg->joint()->useMotor() && source->GetType() == e_revoluteJoint)
+            driven.push_back({static_cast<b2RevoluteJoint*>(copy), seg->drive()});
+    }
     const auto start = Clock::now();
-    for (auto _ : state) w.Step(kStep, 8, 3);
+    for (auto _ : state) {
+        driveHinges(driven);
+        w.Step(kStep, 8, 3);
+    }
     const double perStep = std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(state.iterations());
     BenchReport::NoteBare("heaviest level", perStep);
     countWorld(state, w);
@@ -51,6 +64,7 @@ void BM_FrameHeaviestLevel(benchmark::State& state)
     const double perFrame = timeGameFrames(state);
     if (const auto bare = BenchReport::LastBare("heaviest level")) state.counters["ratio_to_bare"] = perFrame / *bare;
     countWorld(state, *PhysicsWorldAccess::world());
+    state.SetLabel(BenchGame::Heaviest().assetPath);
     BenchGame::Bare();
 }
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/BareDrive.h"
 #include "bench/BenchGame.h"
 #include "bench/BenchReport.h"
 #include "bench/FrameTiming.h"
@@ -16,7 +17,6 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Template.h"
 #include "engine/physics/PhysicsWorldAccess.h"
-#include "game/rope/RopeJoint.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -126,23 +126,14 @@ public:
 
     void Frame()
     {
-        for (Driven& d : driven) {
-            float torque = 0, speed = 0;
-            d.drive.Step(d.joint->GetJointAngle() * (180.0f / b2_pi), torque, speed);
-            d.joint->SetMaxMotorTorque(torque);
-            d.joint->SetMotorSpeed(speed * (b2_pi / 180.0f));
-        }
+        driveHinges(driven);
         world.Step(kStep, 8, 3);
     }
     b2World& box2d() { return world; }
 
 private:
-    struct Driven {
-        b2RevoluteJoint* joint;
-        RopeDrive drive;
-    };
     b2World world;
-    std::vector<Driven> driven;
+    std::vector<DrivenHinge> driven;
 };
 
 void BM_BareBox2DRopeScene(benchmark::State& state)

@@ -151,6 +151,6 @@ WorldClone::WorldClone(b2World& source)
         def->bodyA = bodyCopies[j->GetBodyA()];
         def->bodyB = bodyCopies[j->GetBodyB()];
         def->collideConnected = j->GetCollideConnected();
-        copy->CreateJoint(def);
+        jointCopies.emplace_back(j, copy->CreateJoint(def));
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <box2d/box2d.h>
@@ -17,6 +18,8 @@ public:
     b2World& world() { return *copy; }
     // Joints of a kind the copy does not know; a fair comparison needs none.
     int skippedJoints() const { return skipped; }
+    // Each copied joint beside the joint it copies.
+    const std::vector<std::pair<b2Joint*, b2Joint*>>& joints() const { return jointCopies; }
 
 private:
     class Filter : public b2ContactFilter {
@@ -30,4 +33,5 @@ private:
     Filter filter;  // declared first: it outlives the world
     std::unique_ptr<b2World> copy;
     int skipped = 0;
+    std::vector<std::pair<b2Joint*, b2Joint*>> jointCopies;
 };

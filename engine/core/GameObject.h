@@ -19,7 +19,11 @@ public:
     std::string tag = "Untagged";
 
     int layer() const { return layerIndex; }
-    void setLayer(int l) { layerIndex = l & 31; }
+    void setLayer(int l)
+    {
+        layerIndex = l & 31;
+        Transform::noteChange();  // colliders refilter at the next step
+    }
 
     Transform& transform() { return xform; }
     const Transform& transform() const { return xform; }

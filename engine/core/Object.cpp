@@ -8,17 +8,10 @@ std::vector<std::uint32_t>& freeSlots()
 }
 }  // namespace
 
-namespace detail {
-std::vector<ObjectSlot>& objectSlots()
-{
-    static std::vector<ObjectSlot> slots(1);  // slot 0 is never used
-    return slots;
-}
-}  // namespace detail
-
 Object::Object()
 {
     auto& slots = detail::objectSlots();
+    if (slots.empty()) slots.emplace_back();  // slot 0 is never used
     auto& free = freeSlots();
     if (!free.empty()) {
         slot = free.back();

@@ -26,7 +26,9 @@ struct ObjectSlot {
     Object* object = nullptr;
     std::uint32_t generation = 1;
 };
-std::vector<ObjectSlot>& objectSlots();
+// Read by every Ref on every access, so it is a plain global the compiler can reach inline.
+inline std::vector<ObjectSlot> objectSlotTable;
+inline std::vector<ObjectSlot>& objectSlots() { return objectSlotTable; }
 }  // namespace detail
 
 // A weak reference to an Object: reads as empty once its target is destroyed. A default Ref is empty.

@@ -33,14 +33,14 @@ Vec2 Transform::position() const { return parentTransform ? parentTransform->Tra
 
 void Transform::setPosition(Vec2 world)
 {
-    localPos = parentTransform ? parentTransform->InverseTransformPoint(world) : world;
+    setLocalPosition(parentTransform ? parentTransform->InverseTransformPoint(world) : world);
 }
 
 float Transform::rotation() const { return parentTransform ? parentTransform->rotation() + localRot : localRot; }
 
 void Transform::setRotation(float worldDegrees)
 {
-    localRot = parentTransform ? worldDegrees - parentTransform->rotation() : worldDegrees;
+    setLocalRotation(parentTransform ? worldDegrees - parentTransform->rotation() : worldDegrees);
 }
 
 Vec2 Transform::lossyScale() const
@@ -122,6 +122,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays)
     if (!self) return;
 
     parentTransform = newParent;
+    ++writes;
     if (newParent) {
         owner->rootScene = nullptr;
         newParent->childObjects.push_back(std::move(self));
@@ -139,6 +140,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays)
 void Transform::SetParentForBuild(Transform* newParent, std::unique_ptr<GameObject> self)
 {
     self->transform().parentTransform = newParent;
+    ++writes;
     self->rootScene = nullptr;
     newParent->childObjects.push_back(std::move(self));
 }

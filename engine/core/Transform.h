@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -16,11 +17,31 @@ public:
     GameObject& gameObject() const { return *owner; }
 
     Vec2 localPosition() const { return localPos; }
-    void setLocalPosition(Vec2 p) { localPos = p; }
+    void setLocalPosition(Vec2 p)
+    {
+        if (localPos == p) return;  // setting the same value is no change
+        localPos = p;
+        ++writes;
+    }
     float localRotation() const { return localRot; }
-    void setLocalRotation(float degrees) { localRot = degrees; }
+    void setLocalRotation(float degrees)
+    {
+        if (localRot == degrees) return;  // setting the same value is no change
+        localRot = degrees;
+        ++writes;
+    }
     Vec2 localScale() const { return localScl; }
-    void setLocalScale(Vec2 s) { localScl = s; }
+    void setLocalScale(Vec2 s)
+    {
+        if (localScl == s) return;  // setting the same value is no change
+        localScl = s;
+        ++writes;
+    }
+    // Counts every change of any transform (pose, scale, parent), so a system that mirrors
+    // transforms can tell at a glance that nothing moved since it last looked.
+    static std::uint64_t changes() { return writes; }
+    // A change made around the setters (by the physics write-back, which knows it).
+    static void noteChange() { ++writes; }
 
     Vec2 position() const;
     void setPosition(Vec2 world);
@@ -58,4 +79,5 @@ private:
     Vec2 localPos;
     float localRot = 0;
     Vec2 localScl{1, 1};
+    static inline std::uint64_t writes = 0;
 };

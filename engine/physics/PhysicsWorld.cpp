@@ -172,6 +172,10 @@ struct PhysicsWorld::State {
     std::vector<Ref<Behaviour>> receivers;
     Collision2D collision;
     std::uint32_t stepId = 0;
+    // Transform changes counted when the last step wrote its poses back; while the count stands
+    // and no body or collider came or went, nothing was moved by code and no pose needs checking.
+    std::uint64_t changesAfterStep = 0;
+    bool posesCurrent = false;
     b2Body* destroyingBody = nullptr;
     ParentCache cache;
 
@@ -372,6 +376,7 @@ void PhysicsWorld::destroyBody(b2Body* body)
 
 void PhysicsWorld::addBody(Rigidbody2D* rb)
 {
+    s->posesCurrent = false;
     rb->listIndex = s->bodies.size();
     s->bodies.push_back(rb);
 }
@@ -386,6 +391,7 @@ void PhysicsWorld::removeBody(Rigidbody2D* rb)
 
 void PhysicsWorld::addCollider(Collider2D* c)
 {
+    s->posesCurrent = false;
     if (c->listIndex != SIZE_MAX) return;
     c->listIndex = s->colliders.size();
     s->colliders.push_back(c);
@@ -401,6 +407,7 @@ void PhysicsWorld::removeCollider(Collider2D* c)
 
 void PhysicsWorld::addStaticCollider(Collider2D* c)
 {
+    s->posesCurrent = false;
     if (c->staticIndex != SIZE_MAX) return;
     c->staticIndex = s->staticColliders.size();
     s->staticColliders.push_back(c);
@@ -495,17 +502,21 @@ bool PhysicsWorld::movedCached(const Transform& t, const PoseStamp& st)
     return !(p.position == st.parentPosition) || p.rotation != st.parentRotation || !(p.scale == st.parentScale);
 }
 
+bool PhysicsWorld::nothingMoved() const { return s->posesCurrent && Transform::changes() == s->changesAfterStep; }
+
 void PhysicsWorld::SyncTransforms() { syncBodies(0); }
 
 void PhysicsWorld::syncBodies(float dt)
 {
-    s->cache.reset();
+    const bool checkPoses = !nothingMoved();
     const bool forStep = dt > 0;
+    if (!checkPoses && !forStep) return;
+    s->cache.reset();
     for (Rigidbody2D* rb : s->bodies) {
         b2Body* b = rb->body;
         if (!b) continue;
         Transform& t = rb->transform();
-        if (movedCached(t, rb->stamp)) {
+        if (checkPoses && movedCached(t, rb->stamp)) {
             rb->teleport(t.position(), t.rotation() * Mathf::Deg2Rad);
             rb->stamp = stampCached(t);
         }
@@ -522,6 +533,7 @@ void PhysicsWorld::syncBodies(float dt)
         b->SetAwake(true);
     }
     for (Collider2D* c : s->staticColliders) {
+        if (!checkPoses) break;
         if (!c->ownBody) continue;
         Transform& t = c->transform();
         if (!movedCached(t, c->stamp)) continue;
@@ -539,6 +551,7 @@ void PhysicsWorld::prepareStep(float seconds)
     std::vector<Collider2D*> rebuilds;
     s->cache.reset();
     for (Collider2D* c : s->colliders) {
+        if (nothingMoved()) break;
         const int layer = c->gameObject().layer();
         if (layer != c->builtLayer) {
             c->builtLayer = layer;
@@ -621,6 +634,8 @@ void PhysicsWorld::finishStep(float seconds)
         rb->stamp = stampCached(t);
     }
     s->cache.reset();
+    s->changesAfterStep = Transform::changes();
+    s->posesCurrent = true;
 
     // Joints pulled past their strength break now; their components go at the end of the frame.
     const float invDt = 1.0f / seconds;

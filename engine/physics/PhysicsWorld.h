@@ -81,6 +81,8 @@ private:
     void prepareStep(float seconds);
     // Pushes moved transforms into bodies; before a step of `dt` (> 0) also sets up MovePosition velocities.
     void syncBodies(float dt);
+    // No transform changed and no body or collider came or went since the last step's write-back.
+    bool nothingMoved() const;
     void finishStep(float seconds);
     void deliverContacts();
     void pointerSystem();

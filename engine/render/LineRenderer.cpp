@@ -128,7 +128,9 @@ void LineRenderer::BuildStroke(const std::vector<Vec2>& p, float w0, float w1, C
 void LineRenderer::DrawWorld(Renderer& r)
 {
     Camera* cam = Camera::main();
-    if (!cam || points.size() < 2) return;
+    if (!cam) return;
+    if (beforeDraw) beforeDraw();
+    if (points.size() < 2) return;
     screen.clear();
     for (const Vec2& p : points) screen.push_back(cam->WorldToScreenPoint(useWorldSpace ? p : transform().TransformPoint(p)));
     const float ppu = cam->pixelsPerUnit();

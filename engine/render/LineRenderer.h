@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -17,6 +18,9 @@ public:
     float outlineWidth = 0;
     Color outlineColor{0, 0, 0, 1};
     int order = 0;
+    // Called just before the line is drawn, to bring its points up to date; a line that follows
+    // moving bodies pays for its points only in frames that are drawn.
+    std::function<void()> beforeDraw;
 
     void Serialize(Fields& f) override;
     void OnEnable() override;

@@ -174,6 +174,16 @@ void Rope::connectTail(RopeTarget& target)
 
 void Rope::Start()
 {
+    // The lines follow the segments when they are drawn, not every frame.
+    const Ref<Rope> self(this);
+    if (LineRenderer* line = lineRenderer.get())
+        line->beforeDraw = [self] {
+            if (Rope* r = self.get()) r->followLine();
+        };
+    if (LineRenderer* line = lineRenderer2.get())
+        line->beforeDraw = [self] {
+            if (Rope* r = self.get()) r->followLine2();
+        };
     if (!built) Connect();
     if (joints.empty() || !head || !tail) return;
     first = joints.front();
@@ -195,15 +205,24 @@ Vec2 Rope::segmentPosition(int i) const
     return seg->transform().position();
 }
 
-void Rope::LateUpdate() { drawLines(); }
+// Drives every bending segment in one pass: one call per rope rather than one per segment.
+void Rope::FixedUpdate()
+{
+    for (const auto& j : joints)
+        if (RopeJoint* seg = j.get(); seg && seg->isActiveAndEnabled() && seg->hasStarted()) seg->Drive();
+}
 
-void Rope::drawLines()
+void Rope::followLine()
 {
     if (LineRenderer* line = lineRenderer.get(); line && line->enabled() && line->positionCount() > 1) {
         const int n = line->positionCount();
         for (int k = 0; k < n; ++k)
             line->SetPosition(k, fade && k == n - 1 ? segmentPosition(k - 1) + fadeOffset : segmentPosition(k));
     }
+}
+
+void Rope::followLine2()
+{
     LineRenderer* line2 = lineRenderer2.get();
     if (!line2 || !line2->gameObject().activeInHierarchy() || !line2->enabled() || line2->positionCount() <= 1) return;
     const int n = line2->positionCount();

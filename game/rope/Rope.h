@@ -31,7 +31,7 @@ public:
 
     void Serialize(Fields& f) override;
     void Start() override;
-    void LateUpdate() override;
+    void FixedUpdate() override;
 
     const std::vector<Ref<RopeJoint>>& ropeJoints() const { return joints; }
     bool isBuilt() const { return built; }
@@ -66,7 +66,8 @@ private:
     Vec2 segmentPosition(int i) const;
     Routine cutting(int fromId);
     Routine cutting2(int fromId);
-    void drawLines();
+    void followLine();
+    void followLine2();
     void fadeEnded();
 
     std::vector<Ref<RopeJoint>> joints;

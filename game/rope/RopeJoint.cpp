@@ -72,10 +72,21 @@ void RopeJoint::SetLimit(float limit)
 
 void RopeJoint::FixedUpdate()
 {
-    if (!_joint || !_joint->useMotor()) return;
-    lastAngle = _joint->jointAngle();
+    // A segment of a rope is driven by its rope; one on its own drives itself.
+    if (rope()) {
+        Behaviour::FixedUpdate();
+        return;
+    }
+    Drive();
+}
+
+void RopeJoint::Drive()
+{
+    HingeJoint2D* hinge = _joint.get();
+    if (!hinge || !hinge->useMotor()) return;
+    lastAngle = hinge->jointAngle();
     driveState.Step(lastAngle, jointMotor.maxMotorTorque, jointMotor.motorSpeed);
-    _joint->setMotor(jointMotor);
+    hinge->setMotor(jointMotor);
 }
 
 void RopeJoint::Connect(RopeJoint& other, int /*jointId*/)

@@ -27,6 +27,8 @@ public:
     void Serialize(Fields& f) override;
     void Awake() override;
     void FixedUpdate() override;
+    // One step of the bending drive: the motor follows the hinge's bend. Its rope runs it.
+    void Drive();
 
     HingeJoint2D* joint() const { return _joint.get(); }
     Collider2D* col() const { return collider.get(); }
