@@ -1,6 +1,7 @@
 #include "engine/audio/Audio.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include <SDL.h>
@@ -26,7 +27,11 @@ void useDummyDriver() { SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", S
 bool initSubsystem()
 {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    // The dummy device sleeps a buffer's length between mixes, and closing it waits for that
+    // sleep to end: a short buffer keeps a headless exit from waiting on it.
+    const char* d = SDL_GetCurrentAudioDriver();
+    const int samples = d && std::string(d) == "dummy" ? 128 : 1024;
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, samples) != 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }

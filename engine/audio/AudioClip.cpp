@@ -1,6 +1,8 @@
 #include "engine/audio/AudioClip.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <unordered_map>
 
 #include <SDL.h>
@@ -41,10 +43,12 @@ std::string stem(const std::string& path)
 AudioClip::~AudioClip()
 {
     if (decoded) Mix_FreeChunk(decoded);
+    if (stream) Mix_FreeMusic(stream);
 }
 
-bool AudioClip::readHeader(const std::vector<std::uint8_t>& bytes, std::string* error)
+bool AudioClip::readHeader(const std::vector<std::uint8_t>& bytes, std::string* error, std::size_t fileSize)
 {
+    if (fileSize < bytes.size()) fileSize = bytes.size();
     auto fail = [&](const std::string& why) {
         if (error) *error = (assetPath.empty() ? clipName : assetPath) + ": " + why;
         return false;
@@ -70,7 +74,7 @@ bool AudioClip::readHeader(const std::vector<std::uint8_t>& bytes, std::string* 
         } else if (std::memcmp(head, "data", 4) == 0) {
             if (!haveFormat) return fail("data before the format chunk");
             // A truncated file plays what it has.
-            const std::size_t available = std::min(size, bytes.size() - body);
+            const std::size_t available = std::min(size, fileSize - body);
             frameCount = static_cast<std::int64_t>(available / blockAlign);
             lengthSeconds = static_cast<float>(static_cast<double>(frameCount) / sampleRate);
             return true;
@@ -86,6 +90,17 @@ Mix_Chunk* AudioClip::decode(const std::vector<std::uint8_t>& bytes, std::string
     Mix_Chunk* c = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
     if (!c && error) *error = (assetPath.empty() ? clipName : assetPath) + ": cannot decode: " + Mix_GetError();
     return c;
+}
+
+Mix_Music* AudioClip::music() const
+{
+    if (!Audio::isOpen() || filePath.empty()) return nullptr;
+    if (stream && streamFor == Audio::openGeneration()) return stream;
+    if (stream) Mix_FreeMusic(stream);  // opened for a mixer that has since closed
+    streamFor = Audio::openGeneration();
+    stream = Mix_LoadMUS(filePath.c_str());
+    if (!stream) Log::Error(assetPath + ": cannot stream: " + Mix_GetError());
+    return stream;
 }
 
 Mix_Chunk* AudioClip::chunk() const
@@ -112,17 +127,37 @@ std::shared_ptr<const AudioClip> AudioClip::Load(const std::string& path, std::s
     if (auto it = cache().find(path); it != cache().end())
         if (auto alive = it->second.lock()) return alive;
     const std::string file = Assets::Path(path);
-    std::string why;
-    auto bytes = Files::ReadBytes(file, &why);
-    if (!bytes) {
-        if (error) *error = path + ": cannot read sound (" + why + ")";
-        return nullptr;
+    // The header first: a long clip is streamed when it plays, so its samples are not read now.
+    std::vector<std::uint8_t> head(64 * 1024);
+    std::size_t fileSize = 0;
+    {
+        std::error_code ec;
+        std::ifstream in;
+        if (std::filesystem::is_regular_file(file, ec)) in.open(file, std::ios::binary | std::ios::ate);
+        if (!in.is_open() || !in) {
+            if (error) *error = path + ": cannot read sound (cannot open " + file + ")";
+            return nullptr;
+        }
+        fileSize = static_cast<std::size_t>(in.tellg());
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(std::min(head.size(), fileSize)));
+        head.resize(static_cast<std::size_t>(in.gcount()));
     }
     std::shared_ptr<AudioClip> clip(new AudioClip());
     clip->clipName = stem(path);
     clip->assetPath = path;
     clip->filePath = file;
-    if (!clip->readHeader(*bytes, error)) return nullptr;
+    if (!clip->readHeader(head, error, fileSize)) return nullptr;
+    if (clip->streamed()) {
+        cache()[path] = clip;
+        return clip;
+    }
+    std::string why;
+    auto bytes = head.size() == fileSize ? std::optional<std::vector<std::uint8_t>>(std::move(head)) : Files::ReadBytes(file, &why);
+    if (!bytes) {
+        if (error) *error = path + ": cannot read sound (" + why + ")";
+        return nullptr;
+    }
     if (Audio::isOpen()) {
         // Decode now, while the bytes are at hand.
         clip->decoded = clip->decode(*bytes, error);

@@ -7,6 +7,7 @@
 #include "engine/core/Assets.h"
 
 struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
 
 // An immutable sound asset: its name (the file stem), its length and, while a mixer is open,
 // its samples decoded for that mixer. Without a mixer it still knows its length, so game logic
@@ -31,13 +32,21 @@ public:
     int channels() const { return channelCount; }
     std::int64_t samples() const { return frameCount; }
 
+    // Long clips from files (music) are streamed from their file while they play instead of
+    // being decoded whole; loading one reads only its header.
+    static constexpr float streamedFromSeconds = 20;
+    bool streamed() const { return !filePath.empty() && lengthSeconds >= streamedFromSeconds; }
+
     // Engine side: the samples in the open mixer's format, decoded on first use after the mixer
     // opened (and again after it reopened). Null without a mixer or when decoding fails.
     Mix_Chunk* chunk() const;
+    // Engine side, streamed clips: the mixer's music stream of the file, opened on first use.
+    Mix_Music* music() const;
 
 private:
     AudioClip() = default;
-    bool readHeader(const std::vector<std::uint8_t>& bytes, std::string* error);
+    // `fileSize` is the whole file's size when `bytes` holds only its beginning.
+    bool readHeader(const std::vector<std::uint8_t>& bytes, std::string* error, std::size_t fileSize = 0);
     Mix_Chunk* decode(const std::vector<std::uint8_t>& bytes, std::string* error) const;
 
     std::string clipName;
@@ -52,6 +61,8 @@ private:
     mutable Mix_Chunk* decoded = nullptr;
     mutable std::uint32_t decodedFor = 0;
     mutable bool decodeFailed = false;
+    mutable Mix_Music* stream = nullptr;
+    mutable std::uint32_t streamFor = 0;
 };
 
 template <>

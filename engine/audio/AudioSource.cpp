@@ -11,6 +11,9 @@
 #include "engine/render/Camera.h"
 
 namespace {
+// The source whose streamed clip holds the mixer's music stream; a later one takes it over.
+const AudioSource* musicOwner = nullptr;
+
 // Half the visible world's width: a sound at the screen's edge pans by `maxPan`.
 constexpr float panHalfWidth = 5.4f;
 constexpr float maxPan = 0.6f;
@@ -69,6 +72,10 @@ void AudioSource::Update()
 {
     settle();
     if (state != State::Playing || !onMixer || !Audio::isOpen()) return;
+    if (onMusic) {
+        if (blend > 0) applyMix();
+        return;
+    }
     // A looping playback that began from an offset has played its view once: loop the whole clip.
     if (view && looping && !Mix_Playing(channel)) {
         Mix_Chunk* whole = playingClip ? playingClip->chunk() : nullptr;
@@ -212,19 +219,24 @@ void AudioSource::Pause()
     pausedAt = time();
     state = State::Paused;
     restartOnResume = false;
-    if (onMixer && Audio::isOpen()) Mix_Pause(channel);
+    if (onMixer && Audio::isOpen()) {
+        if (onMusic) Mix_PauseMusic();
+        else Mix_Pause(channel);
+    }
 }
 
 void AudioSource::UnPause()
 {
     if (state != State::Paused) return;
-    if (restartOnResume || !onMixer || !Audio::isOpen()) {
+    // A streamed clip whose music stream another source took over starts again.
+    if (restartOnResume || !onMixer || !Audio::isOpen() || (onMusic && musicOwner != this)) {
         startNow(pausedAt, false);
         return;
     }
     state = State::Playing;
     startedAt = clockNow() - pausedAt;
-    Mix_Resume(channel);
+    if (onMusic) Mix_ResumeMusic();
+    else Mix_Resume(channel);
 }
 
 bool AudioSource::isPlaying() const
@@ -234,7 +246,7 @@ bool AudioSource::isPlaying() const
         return true;
     case State::Playing:
         if (looping) return true;
-        if (onMixer && !Audio::followsFrameClock()) return Mix_Playing(channel) != 0;
+        if (onMixer && !Audio::followsFrameClock()) return onMusic ? musicOwner == this && Mix_PlayingMusic() != 0 : Mix_Playing(channel) != 0;
         return clockNow() < startedAt + (playingClip ? playingClip->length() : 0);
     default:
         return false;
@@ -285,6 +297,19 @@ void AudioSource::startNow(float fromSeconds, bool announce)
 
 bool AudioSource::startChannel(float fromSeconds)
 {
+    if (playingClip && playingClip->streamed()) {
+        Mix_Music* music = playingClip->music();
+        if (!music) return false;
+        onMusic = true;
+        musicOwner = this;
+        applyMix();
+        if (Mix_PlayMusic(music, looping ? -1 : 0) < 0) {
+            Log::Warning(std::string("cannot play ") + playingClip->name() + ": " + Mix_GetError());
+            return false;
+        }
+        if (fromSeconds > 0) Mix_SetMusicPosition(fromSeconds);
+        return true;
+    }
     Mix_Chunk* whole = playingClip ? playingClip->chunk() : nullptr;
     if (!whole) return false;
     if (channel < 0) channel = Audio::AcquireChannel();
@@ -312,6 +337,11 @@ bool AudioSource::startChannel(float fromSeconds)
 
 void AudioSource::haltChannel()
 {
+    if (onMusic && musicOwner == this) {
+        if (Audio::isOpen()) Mix_HaltMusic();
+        musicOwner = nullptr;
+    }
+    onMusic = false;
     if (channel >= 0 && Audio::isOpen()) Mix_HaltChannel(channel);
     if (view) Mix_FreeChunk(view);
     view = nullptr;
@@ -321,6 +351,11 @@ void AudioSource::haltChannel()
 
 void AudioSource::applyMix()
 {
+    if (onMusic) {
+        // The music stream has a volume of its own and no panning.
+        if (musicOwner == this && Audio::isOpen()) Mix_VolumeMusic(static_cast<int>(std::lround(effectiveGain() * MIX_MAX_VOLUME)));
+        return;
+    }
     if (channel < 0 || !Audio::isOpen()) return;
     Mix_Volume(channel, static_cast<int>(std::lround(effectiveGain() * MIX_MAX_VOLUME)));
     const float p = pan();

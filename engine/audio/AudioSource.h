@@ -92,4 +92,5 @@ private:
     bool onMixer = false;          // the channel was started for the current playback
     AudioClipRef playingClip;      // keeps the samples a view points into alive
     Mix_Chunk* view = nullptr;     // the clip from an offset, played once
+    bool onMusic = false;          // a streamed clip, playing on the mixer's one music stream
 };

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <SDL2/SDL_mixer.h>
 
 #include <cstdlib>
 #include <string>
@@ -81,6 +82,29 @@ TEST_P(AudioSourceTest, aClipTakesItsNameAndLengthFromItsFile)
     EXPECT_EQ(wide->frequency(), 22050);
     EXPECT_EQ(half->chunk() != nullptr, GetParam()) << "decoded only for an open mixer";
     EXPECT_EQ(AudioClip::Load("sounds/half.wav"), half) << "loads of one path share the clip";
+}
+
+// Music-length clips are streamed from their file: loading reads the header only, playing uses
+// the mixer's music stream, and the source keeps its clock, loop and stop as for a short clip.
+TEST_P(AudioSourceTest, aLongClipIsStreamedWhilePlayingAndKeepsItsLength)
+{
+    const double seconds = AudioClip::streamedFromSeconds + 1;
+    audiotest::writeFile(dir.file("sounds/long.wav"), audiotest::wavBytes(audiotest::tone(seconds, 8000), 8000));
+    auto clip = AudioClip::Load("sounds/long.wav");
+    ASSERT_TRUE(clip);
+    EXPECT_TRUE(clip->streamed());
+    EXPECT_NEAR(clip->length(), seconds, 1e-3) << "the length comes from the header, not from samples read";
+    EXPECT_FALSE(AudioClip::Load("sounds/half.wav")->streamed());
+
+    AudioSource* s = object("music")->AddComponent<AudioSource>();
+    s->setClip(clip);
+    s->Play();
+    EXPECT_EQ(Mix_PlayingMusic() != 0, GetParam()) << "on the music stream only when a mixer is open";
+    frames(60);
+    EXPECT_TRUE(s->isPlaying());
+    s->Stop();
+    EXPECT_FALSE(s->isPlaying());
+    EXPECT_FALSE(Mix_PlayingMusic());
 }
 
 TEST_P(AudioSourceTest, aMissingOrBrokenClipFailsNamingTheFile)
