@@ -30,6 +30,10 @@
 #include "game/services/sdk/AdSdk.h"
 #include "game/services/sdk/Reachability.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #ifndef PLIMZO_VERSION
 #define PLIMZO_VERSION "0.0.0"
 #endif
@@ -154,11 +158,27 @@ std::string executableDir()
 
 std::string defaultDataDir()
 {
+#ifdef __EMSCRIPTEN__
+    return "/data";  // the page mounts the browser's persistent storage there
+#endif
     char* pref = SDL_GetPrefPath("Plimzo", "Plimzo");
     std::string dir = pref ? pref : ".";
     SDL_free(pref);
     return dir;
 }
+
+#ifdef __EMSCRIPTEN__
+// The page's view of the game: events as JSON lines, and where things are in page pixels.
+ScriptRunner::Hooks* webHooks = nullptr;
+Window* webWindow = nullptr;
+std::function<bool()> webFrame;
+
+void forwardEventToPage(const std::string&, const nlohmann::json& line)
+{
+    const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    EM_ASM({ if (Module.onGameEvent) Module.onGameEvent(UTF8ToString($0)); }, text.c_str());
+}
+#endif
 
 Color clearColor()
 {
@@ -166,6 +186,28 @@ Color clearColor()
     return cam ? cam->backgroundColor : Color{0.55f, 0.8f, 0.95f, 1};
 }
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+// `what` is "object" (a UI object's centre) or "rope" (a short stroke across it); the answer is JSON
+// in page pixels, or "null" when there is no such thing on screen yet.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* plimzo_where(const char* what, const char* name)
+{
+    static std::string answer;
+    answer = "null";
+    if (!webHooks || !webWindow) return answer.c_str();
+    auto page = [](Vec2 p) {
+        const Vec2 w = webWindow->toWindow(p);
+        return nlohmann::json::array({w.x, w.y});
+    };
+    const std::string kind = what;
+    if (kind == "object") {
+        if (auto p = webHooks->locateObject(name)) answer = page(*p).dump();
+    } else if (kind == "rope") {
+        if (auto s = webHooks->strokeAcross(name)) answer = nlohmann::json::array({page(s->first), page(s->second)}).dump();
+    }
+    return answer.c_str();
+}
+#endif
 
 int main(int argc, char** argv)
 {
@@ -203,6 +245,9 @@ int main(int argc, char** argv)
     QUOX::AdSdk::SetActive(std::make_unique<QUOX::HouseAdNetwork>(services.adverts));
     QUOX::BridgeController::SetAdvertsOff(services.advertsOff);
     Reachability::SetForcedOffline(opt.offline);
+#ifdef __EMSCRIPTEN__
+    EventLog::AddListener(forwardEventToPage);
+#endif
     if (!opt.events.empty() && !EventLog::Open(opt.events, &error)) {
         std::fprintf(stderr, "plimzo: %s\n", error.c_str());
         return 2;
@@ -302,8 +347,9 @@ int main(int argc, char** argv)
     const float frameSeconds = 1.0f / 60.0f;
     Uint64 last = SDL_GetPerformanceCounter();
     const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
-    while (running) {
-        if (!window.PumpEvents()) break;
+    // One frame; false when the game should stop. The browser calls it once per animation frame.
+    auto runFrame = [&]() -> bool {
+        if (!window.PumpEvents()) return false;
         float dt = frameSeconds;
         if (!opt.headless) {
             const Uint64 now = SDL_GetPerformanceCounter();
@@ -320,17 +366,29 @@ int main(int argc, char** argv)
             if (!window.renderer().SaveScreenshot(pendingShot, &error)) fatal(error);
             pendingShot.clear();
         }
-        if (opt.maxFrames >= 0 && frame >= opt.maxFrames) break;
+        if (opt.maxFrames >= 0 && frame >= opt.maxFrames) return false;
         if (opt.headless && opt.maxFrames < 0) {
-            if (hasScript && script.finished()) break;
-            if (!hasScript && (opt.screenshot.empty() ? frame >= 600 : frame >= opt.atFrame)) break;
+            if (hasScript && script.finished()) return false;
+            if (!hasScript && (opt.screenshot.empty() ? frame >= 600 : frame >= opt.atFrame)) return false;
         }
+#ifndef __EMSCRIPTEN__
         if (!opt.headless) {
             // Frame pacing when the renderer does not wait for vertical sync.
             const double spent = (SDL_GetPerformanceCounter() - last) / ticksPerSecond;
             if (spent < frameSeconds) SDL_Delay(static_cast<Uint32>((frameSeconds - spent) * 1000));
         }
+#endif
+        return running;
+    };
+#ifdef __EMSCRIPTEN__
+    webHooks = &hooks;
+    webWindow = &window;
+    webFrame = runFrame;
+    emscripten_set_main_loop([] { if (!webFrame()) emscripten_cancel_main_loop(); }, 0, true);
+#else
+    while (running && runFrame()) {
     }
+#endif
     engine.Reset();
     Audio::Close();
     EventLog::Close();

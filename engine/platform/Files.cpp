@@ -8,6 +8,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -23,6 +26,14 @@ bool step(const char* name)
     if (code == 0) return false;
     errno = code;
     return true;
+}
+
+// In the browser the data dir is in memory; the page copies it to persistent storage after each change.
+void persist()
+{
+#ifdef __EMSCRIPTEN__
+    EM_ASM({ if (Module.persistData) Module.persistData(); });
+#endif
 }
 
 void setError(std::string* error, const std::string& what)
@@ -160,12 +171,16 @@ bool WriteAtomic(const std::string& path, const void* data, std::size_t size, st
         return false;
     }
     ::close(dirFd);
+    persist();
     return true;
 }
 
 bool Rename(const std::string& from, const std::string& to, std::string* error)
 {
-    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    if (std::rename(from.c_str(), to.c_str()) == 0) {
+        persist();
+        return true;
+    }
     setError(error, "cannot rename " + from + " to " + to + ": " + std::strerror(errno));
     return false;
 }
@@ -173,7 +188,9 @@ bool Rename(const std::string& from, const std::string& to, std::string* error)
 bool Remove(const std::string& path)
 {
     std::error_code ec;
-    return fs::remove(path, ec);
+    const bool removed = fs::remove(path, ec);
+    if (removed) persist();
+    return removed;
 }
 
 bool ClearDirectory(const std::string& path)
@@ -181,6 +198,7 @@ bool ClearDirectory(const std::string& path)
     std::error_code ec;
     if (!fs::is_directory(path, ec)) return false;
     for (const auto& entry : fs::directory_iterator(path, ec)) fs::remove_all(entry.path(), ec);
+    persist();
     return !ec;
 }
 }  // namespace Files

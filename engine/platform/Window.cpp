@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "engine/platform/Input.h"
 #include "engine/platform/Log.h"
@@ -54,6 +57,13 @@ bool Window::Open(const WindowOptions& options, std::string* error)
     } else if (options.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
+#ifdef __EMSCRIPTEN__
+    // The page is the window: the canvas takes the whole viewport, and follows it when resizable.
+    if (!headless) {
+        w = EM_ASM_INT({ return window.innerWidth; });
+        h = EM_ASM_INT({ return window.innerHeight; });
+    }
+#endif
     window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window) {
         if (error) *error = std::string("cannot open window: ") + SDL_GetError();
@@ -76,14 +86,31 @@ void Window::updateLogicalSize()
     Camera::setScreenSize(logical);
 }
 
-Vec2 Window::toLogical(float wx, float wy) const
+// The logical frame sits centred in the window at the largest scale that fits.
+bool Window::fit(float& scale, Vec2& offset) const
 {
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
-    if (w <= 0 || h <= 0) return {};
-    const float scale = std::min(w / logical.x, h / logical.y);
-    const float ox = (w - logical.x * scale) / 2, oy = (h - logical.y * scale) / 2;
-    return {(wx - ox) / scale, (wy - oy) / scale};
+    if (w <= 0 || h <= 0) return false;
+    scale = std::min(w / logical.x, h / logical.y);
+    offset = {(w - logical.x * scale) / 2, (h - logical.y * scale) / 2};
+    return true;
+}
+
+Vec2 Window::toLogical(float wx, float wy) const
+{
+    float scale = 1;
+    Vec2 o;
+    if (!fit(scale, o)) return {};
+    return {(wx - o.x) / scale, (wy - o.y) / scale};
+}
+
+Vec2 Window::toWindow(Vec2 p) const
+{
+    float scale = 1;
+    Vec2 o;
+    if (!fit(scale, o)) return {};
+    return {p.x * scale + o.x, p.y * scale + o.y};
 }
 
 bool Window::PumpEvents()

@@ -28,10 +28,13 @@ public:
     // The logical frame for a window of w x h pixels: 1080 wide, at least 1920 high.
     static Vec2 LogicalSizeFor(int w, int h);
     bool isHeadless() const { return headless; }
+    // The window point (in window units, as events give them) of a logical screen point.
+    Vec2 toWindow(Vec2 logicalPoint) const;
 
 private:
     void updateLogicalSize();
     Vec2 toLogical(float windowX, float windowY) const;
+    bool fit(float& scale, Vec2& offset) const;
 
     struct SDL_Window* window = nullptr;
     std::unique_ptr<Renderer> render;

@@ -1,0 +1,158 @@
+// Plays the browser build in headless Chromium on a phone viewport with touch: home screen, play,
+// a touch stroke across the first level's rope, victory, reload, and the next level starts.
+// Waits on the game's events, never on the clock.
+//   node play.mjs --dir BUILD_DIR [--runs N] [--shots DIR]
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import readline from 'node:readline';
+import { chromium } from 'playwright-core';
+
+const args = process.argv.slice(2);
+const opt = (name, fallback) => {
+  const i = args.indexOf(name);
+  return i >= 0 ? args[i + 1] : fallback;
+};
+const dir = opt('--dir');
+const runs = Number(opt('--runs', '1'));
+const shots = opt('--shots');
+if (!dir) {
+  console.error('usage: node play.mjs --dir BUILD_DIR [--runs N] [--shots DIR]');
+  process.exit(2);
+}
+
+function findChromium() {
+  if (process.env.PLIMZO_CHROMIUM) return process.env.PLIMZO_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
+    } catch { /* next */ }
+  }
+  throw new Error('no chromium on PATH (set PLIMZO_CHROMIUM)');
+}
+
+async function startServer() {
+  const here = path.dirname(new URL(import.meta.url).pathname);
+  const server = spawn('python3', [path.join(here, '..', 'serve.py'), '--dir', dir, '--port', '0'],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+  const line = await new Promise((resolve, reject) => {
+    readline.createInterface({ input: server.stdout }).once('line', resolve);
+    server.once('exit', code => reject(new Error(`server exited (${code})`)));
+  });
+  return { server, url: line.match(/http:\S+/)[0] };
+}
+
+// Resolves with the first event at or after index `from` that matches; rejects on timeout or on
+// an "error" event from the game.
+async function waitEvent(page, from, match, timeout = 20000) {
+  const handle = await page.waitForFunction(([from, match]) => {
+    const events = window.plimzoEvents || [];
+    for (let i = from; i < events.length; ++i) {
+      const e = events[i];
+      if (e.event === 'error') return { error: e.message, index: i };
+      if (Object.entries(match).every(([k, v]) => e[k] === v)) return { event: e, index: i };
+    }
+    return false;
+  }, [from, match], { timeout, polling: 'raf' });
+  const found = await handle.jsonValue();
+  if (found.error) throw new Error(`game error: ${found.error}`);
+  return found;
+}
+
+const where = (page, what, name) =>
+  page.waitForFunction(([what, name]) =>
+    JSON.parse(Module.ccall('plimzo_where', 'string', ['string', 'string'], [what, name])),
+  [what, name], { timeout: 10000, polling: 'raf' }).then(h => h.jsonValue());
+
+const nextFrame = page => page.evaluate(() => new Promise(r => requestAnimationFrame(() => r())));
+
+// A real touch stroke: touchstart, moves a frame apart, touchend.
+async function touchStroke(cdp, page, from, to, steps, midway) {
+  const at = t => [{ x: from[0] + (to[0] - from[0]) * t, y: from[1] + (to[1] - from[1]) * t }];
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at(0) });
+  for (let i = 1; i <= steps; ++i) {
+    await nextFrame(page);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: at(i / steps) });
+    if (i === Math.floor(steps / 2) && midway) await midway();
+  }
+  await nextFrame(page);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+async function tap(page, name) {
+  const [x, y] = await where(page, 'object', name);
+  await page.touchscreen.tap(x, y);
+}
+
+async function startLevel(page, from) {
+  const home = await waitEvent(page, from, { event: 'screen', screen: 'home' });
+  await tap(page, 'PlayButton');
+  return waitEvent(page, home.index, { event: 'level_start' });
+}
+
+async function onePlay(browser, url, shotDir) {
+  const context = await browser.newContext({
+    viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+  });
+  const page = await context.newPage();
+  try {
+    const cdp = await context.newCDPSession(page);
+    await page.goto(url);
+    const started = await startLevel(page, 0);
+    const [a, b] = await where(page, 'rope', 'Rope r1');
+    await touchStroke(cdp, page, a, b, 8, shotDir && (() => page.screenshot({ path: path.join(shotDir, 'web_mid_cut.png') })));
+    const cut = await waitEvent(page, started.index, { event: 'cut' });
+    const won = await waitEvent(page, cut.index, { event: 'victory' });
+    await waitEvent(page, won.index, { event: 'victory_options' });
+    if (shotDir) await page.screenshot({ path: path.join(shotDir, 'web_victory.png') });
+    await waitEvent(page, cut.index, { event: 'save' });
+    await page.evaluate(() => window.plimzoStorageIdle());
+    await page.reload();
+    const again = await startLevel(page, 0);
+    if (again.event.level !== started.event.level + 1)
+      throw new Error(`after a reload level ${again.event.level} started, not ${started.event.level + 1}`);
+    if (await page.evaluate(() => window.plimzoStorageLost === true)) throw new Error('storage was reported lost');
+  } finally {
+    await context.close();
+  }
+}
+
+async function homeShot(browser, url, shotDir) {
+  const context = await browser.newContext({
+    viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+  });
+  const page = await context.newPage();
+  await page.goto(url);
+  await waitEvent(page, 0, { event: 'screen', screen: 'home' });
+  await where(page, 'object', 'PlayButton');
+  await page.screenshot({ path: path.join(shotDir, 'web_home.png') });
+  const firstFrameMs = await page.evaluate(() => window.plimzoFirstFrameMs);
+  await context.close();
+  return firstFrameMs;
+}
+
+const { server, url } = await startServer();
+const launchArgs = ['--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', '--enable-unsafe-swiftshader'];
+const browser = await chromium.launch({ executablePath: findChromium(), headless: true, args: launchArgs });
+let passed = 0;
+try {
+  if (shots) {
+    fs.mkdirSync(shots, { recursive: true });
+    const ms = await homeShot(browser, url, shots);
+    console.log(`first frame at ${ms.toFixed(0)} ms`);
+  }
+  for (let i = 0; i < runs; ++i) {
+    try {
+      await onePlay(browser, url, i === 0 ? shots : null);
+      ++passed;
+    } catch (e) {
+      console.error(`run ${i + 1}: ${e.message}`);
+    }
+  }
+} finally {
+  await browser.close();
+  server.kill();
+}
+console.log(`${passed}/${runs} browser plays passed`);
+process.exit(passed === runs ? 0 : 1);
