@@ -45,6 +45,7 @@ const char* const usage =
     "  --fullscreen        take the whole screen instead of a window\n"
     "  --window WxH        window size in pixels (default 540x960)\n"
     "  --data-dir DIR      where the save file and preferences live (default: the per-user dir)\n"
+    "  --assets DIR        where the game's assets are (default: beside the program)\n"
     "  --seed N            seed every random draw\n"
     "  --script FILE       JSON lines of timed input and commands\n"
     "  --events FILE       write what happened as JSON lines\n"
@@ -60,7 +61,7 @@ struct Options {
     bool fullscreen = false;
     int windowWidth = 540, windowHeight = 960;
     bool offline = false;
-    std::string dataDir, script, events, screenshot, config;
+    std::string dataDir, script, events, screenshot, config, assets;
     std::optional<unsigned> seed;
     long atFrame = 1;
     long maxFrames = -1;
@@ -124,6 +125,8 @@ ParseResult parse(int argc, char** argv, Options& o, std::string& error)
             o.offline = true;
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return ParseResult::Usage;
+        } else if (a == "--assets") {
+            if (!value(o.assets)) return ParseResult::Usage;
         } else if (a == "--script") {
             if (!value(o.script)) return ParseResult::Usage;
         } else if (a == "--events") {
@@ -263,7 +266,7 @@ int main(int argc, char** argv)
     };
 
     const std::string exeDir = executableDir();
-    Assets::SetRoot(exeDir + "assets");
+    Assets::SetRoot(opt.assets.empty() ? exeDir + "assets" : opt.assets);
     Assets::SetGeneratedRoot(exeDir + "generated");
     Files::SetDataDir(opt.dataDir.empty() ? defaultDataDir() : opt.dataDir);
     if (!Files::MakeDirs(Files::DataDir(), &error)) {
@@ -320,9 +323,12 @@ int main(int argc, char** argv)
         return std::make_pair(cam->WorldToScreenPoint(stroke->first), cam->WorldToScreenPoint(stroke->second));
     };
     hooks.cutAll = [] { return CutEveryRope(); };
+    hooks.ropeGone = [](const std::string& name) { return RopeGone(name); };
+    hooks.emit = [](const std::string& event, const nlohmann::json& fields) { EventLog::Emit(event, fields); };
     hooks.probe = [](const std::string& what) {
-        if (what != "bodies") return false;
-        EventLog::Emit("bodies", {{"bodies", LevelBodies()}});
+        if (what == "bodies") EventLog::Emit("bodies", {{"bodies", LevelBodies()}});
+        else if (what == "left") EventLog::Emit("left", LevelLeftToDo());
+        else return false;
         return true;
     };
     hooks.screenshot = [&](const std::string& path) {

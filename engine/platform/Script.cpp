@@ -73,23 +73,43 @@ std::optional<ScriptRunner::Line> ScriptRunner::parseLine(const json& j, int num
         }
     } else if (line.command == "cut_all") {
         if (v != true) return bad("cut_all takes true");
+    } else if (line.command == "swipe_across" && v.is_object()) {
+        if (!v.contains("rope") || !v.at("rope").is_string() || v.at("rope").get<std::string>().empty())
+            return bad("swipe_across needs a rope name");
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (it.key() != "rope" && it.key() != "unless_gone") return bad("swipe_across: unknown key \"" + it.key() + "\"");
+        line.text = v.at("rope").get<std::string>();
+        if (v.contains("unless_gone")) {
+            if (!v.at("unless_gone").is_boolean()) return bad("unless_gone takes true or false");
+            line.unlessGone = v.at("unless_gone").get<bool>();
+        }
     } else if (line.command == "tap" || line.command == "screenshot" || line.command == "swipe_across" ||
                line.command == "probe") {
         if (!v.is_string() || v.get<std::string>().empty()) return bad(line.command + " needs a non-empty string");
         line.text = v.get<std::string>();
     } else if (line.command == "wait") {
-        if (v.is_string()) {
-            line.text = v.get<std::string>();
-        } else if (v.is_object() && v.contains("event") && v.at("event").is_string()) {
-            line.text = v.at("event").get<std::string>();
-            if (v.contains("timeout")) {
-                if (!v.at("timeout").is_number() || v.at("timeout").get<double>() <= 0) return bad("wait timeout must be > 0");
-                line.timeout = v.at("timeout").get<double>();
+        const json* names = v.is_object() && v.contains("event") ? &v.at("event") : &v;
+        if (names->is_string()) {
+            line.events.push_back(names->get<std::string>());
+        } else if (names->is_array() && !names->empty()) {
+            for (const auto& n : *names) {
+                if (!n.is_string()) return bad("wait needs event names");
+                line.events.push_back(n.get<std::string>());
             }
         } else {
             return bad("wait needs an event name");
         }
-        if (line.text.empty()) return bad("wait needs an event name");
+        for (const auto& n : line.events)
+            if (n.empty()) return bad("wait needs an event name");
+        if (v.is_object() && v.contains("timeout")) {
+            if (!v.at("timeout").is_number() || v.at("timeout").get<double>() <= 0) return bad("wait timeout must be > 0");
+            line.timeout = v.at("timeout").get<double>();
+        }
+        if (v.is_object() && v.contains("fail")) {
+            if (!v.at("fail").is_boolean()) return bad("wait fail takes true or false");
+            line.failOnTimeout = v.at("fail").get<bool>();
+        }
+        line.text = line.events.front();
     } else if (line.command == "quit") {
         if (v.is_number_integer()) line.exitCode = v.get<int>();
         else if (!v.is_boolean()) return bad("quit takes true or an exit code");
@@ -129,7 +149,7 @@ std::optional<Vec2> ScriptRunner::screenPoint(const Point& p)
 
 void ScriptRunner::OnEvent(const std::string& event)
 {
-    if (waiting && event == waitingFor) eventSeen = true;
+    if (waiting && std::find(waitingFor.begin(), waitingFor.end(), event) != waitingFor.end()) eventSeen = true;
     // An event raised by the previous line's action, before the wait line ran, also counts.
     if (!waiting) sinceLastLine.push_back(event);
 }
@@ -163,8 +183,11 @@ void ScriptRunner::run(const Line& line)
         Input::FeedPointer(*p, false);
     } else if (c == "wait") {
         waiting = true;
-        waitingFor = line.text;
-        eventSeen = std::find(sinceLastLine.begin(), sinceLastLine.end(), line.text) != sinceLastLine.end();
+        waitingFor = line.events;
+        waitFails = line.failOnTimeout;
+        eventSeen = false;
+        for (const auto& e : line.events)
+            if (std::find(sinceLastLine.begin(), sinceLastLine.end(), e) != sinceLastLine.end()) eventSeen = true;
         waitDeadline = line.timeout > 0 ? currentTime + line.timeout : 0;
     } else if (c == "screenshot") {
         if (hooks.screenshot && !hooks.screenshot(line.text)) fail("screenshot " + line.text + " failed");
@@ -176,9 +199,16 @@ void ScriptRunner::run(const Line& line)
 bool ScriptRunner::tryRopeLine(const Line& line)
 {
     if (line.command == "cut_all") return hooks.cutAll && hooks.cutAll() > 0;
+    if (line.unlessGone && hooks.ropeGone) {
+        const std::string why = hooks.ropeGone(line.text);
+        if (!why.empty()) {
+            if (hooks.emit) hooks.emit("skipped_cut", {{"rope", line.text}, {"why", why}});
+            return true;
+        }
+    }
     auto stroke = hooks.strokeAcross ? hooks.strokeAcross(line.text) : std::nullopt;
     if (!stroke) return false;
-    swipe = Swipe{stroke->first, stroke->second, 6, 0};
+    swipe = Swipe{stroke->first, stroke->second, 6, 0, line.unlessGone ? line.text : ""};
     Input::FeedPointer(stroke->first, true);
     return true;
 }
@@ -211,6 +241,9 @@ void ScriptRunner::Step(std::int64_t frame, double realTime)
         const Vec2 p = Vec2::Lerp(swipe->from, swipe->to, t > 1 ? 1 : t);
         if (swipe->done >= swipe->frames) {
             Input::FeedPointer(p, false);
+            // The level ended while the stroke was drawn: its release will cut nothing.
+            if (!swipe->rope.empty() && hooks.ropeGone && hooks.ropeGone(swipe->rope) == "ended" && hooks.emit)
+                hooks.emit("skipped_cut", {{"rope", swipe->rope}, {"why", "ended"}});
             swipe.reset();
             lastRunFrame = frame;
             lastRunTime = realTime;
@@ -224,8 +257,15 @@ void ScriptRunner::Step(std::int64_t frame, double realTime)
             if (!eventSeen) {
                 if (waitDeadline > 0 && realTime > waitDeadline) {
                     waiting = false;
-                    if (hooks.fail)
-                        hooks.fail("script: timed out waiting for \"" + waitingFor + "\"");
+                    if (!waitFails) {
+                        if (hooks.emit) hooks.emit("wait_timeout", {{"events", waitingFor}});
+                        lastRunFrame = frame;
+                        lastRunTime = realTime;
+                        continue;
+                    }
+                    std::string names;
+                    for (const auto& e : waitingFor) names += (names.empty() ? "\"" : " or \"") + e + "\"";
+                    if (hooks.fail) hooks.fail("script: timed out waiting for " + names);
                 }
                 return;
             }

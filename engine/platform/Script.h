@@ -13,8 +13,12 @@
 //   {"after": 0.5, "swipe": {"from": {"world": [-2, 3]}, "to": {"world": [2, 3]}, "frames": 8}}
 //   {"press": {"screen": [540, 900]}}  {"move": {...}}  {"release": {...}}
 //   {"wait": "level_start"}  or  {"wait": {"event": "victory", "timeout": 20}}
+//   {"wait": {"event": ["victory", "lose"], "timeout": 12, "fail": false}}  (any of them; a timeout
+//                                 that does not fail goes on with the next line)
 //   {"swipe_across": "Rope r1"}  (a short stroke across the named rope, found at run time; waits up
 //                                 to a second for the rope to be there and reachable)
+//   {"swipe_across": {"rope": "Rope r1", "unless_gone": true}}  (does nothing, with a "skipped_cut"
+//                                 event, when the level has ended or the rope is no longer there)
 //   {"cut_all": true}            (cuts every rope there is in one frame; waits up to a second for one)
 //   {"probe": "bodies"}          (writes a "bodies" event: every body the level's ropes can hold)
 //   {"screenshot": "shot.png"}  {"quit": 0}
@@ -27,6 +31,10 @@ public:
         std::function<std::optional<Vec2>(const std::string& objectName)> locateObject;
         // A stroke (screen points) that crosses the named object and nothing like it.
         std::function<std::optional<std::pair<Vec2, Vec2>>(const std::string& objectName)> strokeAcross;
+        // Why the named rope can no longer be cut ("ended", "gone"), or empty while it may still be.
+        std::function<std::string(const std::string& ropeName)> ropeGone;
+        // Writes an event (name and fields as a JSON object).
+        std::function<void(const std::string& event, const nlohmann::json& fields)> emit;
         // Cuts every uncut rope at once and returns how many it cut.
         std::function<int()> cutAll;
         // Writes the named report as an event; false when there is no such report.
@@ -62,12 +70,16 @@ private:
         Point a, b;
         int frames = 1;
         std::string text;
+        std::vector<std::string> events;  // a wait's events, any of which ends it
+        bool unlessGone = false;
+        bool failOnTimeout = true;
         double timeout = 0;
         int exitCode = 0;
     };
     struct Swipe {
         Vec2 from, to;
         int frames = 1, done = 0;
+        std::string rope;  // a swipe across a rope that may end with the level
     };
     static std::optional<Line> parseLine(const nlohmann::json& j, int number, std::string* error);
     std::optional<Vec2> screenPoint(const Point& p);
@@ -81,7 +93,8 @@ private:
     std::int64_t lastRunFrame = 0;
     double lastRunTime = 0;
     bool waiting = false;
-    std::string waitingFor;
+    std::vector<std::string> waitingFor;
+    bool waitFails = true;
     double waitDeadline = 0;
     bool eventSeen = false;
     std::vector<std::string> sinceLastLine;

@@ -45,16 +45,16 @@ public:
     bool inPlayArea(Vec2 p, float margin, bool top = false) const;
     // Nothing is left for the player to do: every rope is cut and no balloon can be tapped.
     bool nothingLeftToDo() const;
+    struct LeftToDo {
+        int ropes = -1, balloons = -1;  // uncut ropes, balloons holding someone
+    };
+    LeftToDo leftToDo() const;
 
 private:
     Routine waitWin(float waitTime);
     void checkPlayArea();
     void checkStuck();
     bool everyBodyAtRest() const;
-    struct LeftToDo {
-        int ropes = -1, balloons = -1;
-    };
-    LeftToDo leftToDo() const;
     float lowestGround = 0;
     float nextRestSample = 0;
     float restSince = -1;

@@ -337,6 +337,7 @@ void Rope::IgnoreCollision(Collider2D& col)
 
 void Rope::Release()
 {
+    EventLog::Emit("released", {{"rope", gameObject().name}});
     if (head && head->col) IgnoreCollision(*head->col);
     if (tail && tail->col) IgnoreCollision(*tail->col);
     if (head) head->RemoveRope(this);

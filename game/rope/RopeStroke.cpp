@@ -82,15 +82,39 @@ std::optional<std::pair<Vec2, Vec2>> StrokeAcrossRope(const std::string& ropeNam
     return fallback;
 }
 
+namespace {
+bool fading()
+{
+    GameManager* manager = GameManager::instance();
+    return manager && manager->changeSceneEffect && manager->changeSceneEffect->isPlaying();
+}
+}  // namespace
+
+std::string RopeGone(const std::string& ropeName)
+{
+    GamePlay* game = GamePlay::instance();
+    if (!game || !game->playingLevel()) return {};
+    if (!game->isPlaying()) return "ended";
+    if (fading() || findRope(ropeName)) return {};
+    return "gone";
+}
+
+nlohmann::json LevelLeftToDo()
+{
+    GamePlay* game = GamePlay::instance();
+    Level* level = game ? game->playingLevel() : nullptr;
+    if (!level) return {{"ropes", 0}, {"balloons", 0}};
+    const Level::LeftToDo left = level->leftToDo();
+    return {{"ropes", left.ropes}, {"balloons", left.balloons}};
+}
+
 int CutEveryRope()
 {
     GamePlay* game = GamePlay::instance();
     Level* level = game ? game->playingLevel() : nullptr;
     if (!level || !game->isPlaying()) return 0;
     // While the fade still covers the level no stroke reaches it.
-    if (GameManager* manager = GameManager::instance(); manager && manager->changeSceneEffect &&
-                                                        manager->changeSceneEffect->isPlaying())
-        return 0;
+    if (fading()) return 0;
     std::vector<Ref<Rope>> uncut;
     for (auto& r : level->ropes)
         if (Rope* rope = r.get(); rope && rope->isBuilt() && !rope->cutted() && !rope->ropeJoints().empty())

@@ -16,5 +16,13 @@ std::optional<std::pair<Vec2, Vec2>> StrokeAcrossRope(const std::string& ropeNam
 // Returns how many ropes it cut.
 int CutEveryRope();
 
+// Why the named rope can no longer be cut: "ended" once the level is won or lost, "gone" when the
+// level is up and has no uncut rope of that name (cut, or let go by a body that landed); empty while
+// it may still be cut (it is there, or the level is still fading in).
+std::string RopeGone(const std::string& ropeName);
+
+// What is left for the player to do in the level being played: uncut ropes and balloons to tap.
+nlohmann::json LevelLeftToDo();
+
 // Every body of the level being played that a rope can hold: name, position, speed, spin.
 nlohmann::json LevelBodies();

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/TempDir.h"
+
+namespace {
+struct CheckerRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+CheckerRun runChecker(const TempDir& out, const std::string& args)
+{
+    const std::string cmd = std::string("'") + PLIMZO_LEVEL_CHECKER + "' --assets '" + PLIMZO_SOURCE_DIR + "/assets' --out '" +
+                            out.path() + "/shots' --report '" + out.path() + "/report.md' " + args + " 2>&1";
+    CheckerRun run;
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return run;
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, pipe)) run.output += buf;
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// Whether a line of `text` starts with `prefix` and holds `part`.
+bool hasLine(const std::string& text, const std::string& prefix, const std::string& part)
+{
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(prefix, 0) == 0 && line.find(part) != std::string::npos) return true;
+    return false;
+}
+
+std::string fixture(const std::string& name) { return std::string(PLIMZO_SOURCE_DIR) + "/tests/fixtures/levels/" + name; }
+
+// Each fixture level breaks one rule of the checker, which must say which play broke it and how.
+TEST(LevelChecker, reportsEachBrokenRuleWithTheLevelAndThePlay)
+{
+    struct Case {
+        const char* file;
+        std::vector<std::string> reasons;
+    };
+    const Case cases[] = {
+        {"cut_all_wins.json",
+         {"play \"every rope in one frame\": cutting every rope at once does not win, but it won",
+          "play \"hint in reverse order\": the hint in reverse order does not win, but it won"}},
+        {"redundant_hint.json", {"play \"only Rope r1\": no proper subset of the hint wins, but it won"}},
+        {"stalls.json", {"play \"every rope in one frame\": it cut every rope and did not end within 12 s of its last cut"}},
+        {"swings.json", {"play \"untouched for 20 s\": Good g2 moves at", "before the first touch (not a swing level)"}},
+        {"wins_untouched.json", {"play \"untouched for 20 s\": a level left alone is neither won nor lost, but it won"}},
+        {"hint_loses.json",
+         {"play \"hint (1 s)\": the hint ropes in order win, but it lost",
+          "play \"hint, every gap 0.5 s\": the hint wins with every gap 0.5 s and 2.5 s, but it lost"}},
+        {"random_wins.json", {"random plays win", "times, more than half"}},
+    };
+    std::string files;
+    for (const Case& c : cases) files += (files.empty() ? "" : ",") + fixture(c.file);
+    TempDir out;
+    // Numbered from 4, so that every rule applies; the hint that loses is listed as under repair.
+    const CheckerRun run = runChecker(out, std::string("--game '") + PLIMZO_BINARY + "' --levels " + files +
+                                               " --from 4 --plays full --random 8 --pending 9");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    int number = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string level = "level " + std::to_string(number) + " (" + c.file + "): ";
+        const std::string status = number == 9 ? "PENDING" : "FAILED";
+        EXPECT_TRUE(hasLine(run.output, level + status, "")) << run.output;
+        for (const auto& reason : c.reasons) EXPECT_TRUE(hasLine(run.output, level, reason)) << reason << "\n" << run.output;
+        ++number;
+    }
+    EXPECT_EQ(run.output.find("could not run"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("across levels 4 and above, more than 25%"), std::string::npos) << run.output;
+    std::ifstream report(out.path() + "/report.md");
+    std::stringstream md;
+    md << report.rdbuf();
+    EXPECT_NE(md.str().find("| 9 | hint_loses.json | PENDING |"), std::string::npos) << md.str();
+    EXPECT_NE(md.str().find("| 6 | stalls.json | **FAILED** |"), std::string::npos) << md.str();
+}
+
+// A play that could not run proves nothing: it fails the check even for a level under repair.
+TEST(LevelChecker, aPlayThatCannotRunFailsEvenAPendingLevel)
+{
+    TempDir out;
+    const CheckerRun run = runChecker(out, "--game '" + out.path() + "/no-such-game' --levels " + fixture("cut_all_wins.json") +
+                                               " --plays reduced --pending 1");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_TRUE(hasLine(run.output, "level 1 (cut_all_wins.json): FAILED", "")) << run.output;
+    EXPECT_TRUE(hasLine(run.output, "level 1 (cut_all_wins.json): ", "could not run: the game exited with code")) << run.output;
+}
+}  // namespace

@@ -1,0 +1,79 @@
+#pragma once
+// The level checker's model: what it reads from a level file, the plays it makes of it, what a
+// play's events say, and the rules a level must keep.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+struct CheckedLevel {
+    int number = 0;  // the caption number, 1-based
+    int index = 0;   // position in the game's list of levels
+    std::string file;
+    std::vector<std::string> hintRopes;  // rope object names, in solving order
+    std::vector<std::string> allRopes;
+    std::vector<float> delays;  // seconds before each hint cut
+    // The gaps between hint cuts the solution allows, when it needs timing.
+    std::optional<std::pair<float, float>> window;
+    bool swing = false;  // things may move before the first touch
+};
+
+// Reads one level file; false with `error` naming what is wrong.
+bool ReadCheckedLevel(const std::string& path, const std::string& file, CheckedLevel& out, std::string& error);
+
+enum class Expect { Win, NoWin, Open, Any };
+
+struct PlaySpec {
+    std::string id;    // short and file-safe: "hint", "random_07"
+    std::string name;  // for people: "hint, every gap 0.5 s"
+    std::vector<std::string> cuts;
+    std::vector<float> gaps;  // seconds before each cut
+    bool cutAll = false;
+    bool untouched = false;
+    bool random = false;
+    bool cutsEveryRope = false;
+    Expect expect = Expect::Any;
+    std::string rule;  // what the expectation stands for, in a failure
+};
+
+// Seconds after its last cut a play that cuts every rope has to end in; how long a level is left
+// untouched; how long after level start its bodies are looked at for motion.
+constexpr double endWithin = 12;
+constexpr double untouchedFor = 20;
+constexpr double randomGapMin = 0.2, randomGapMax = 3.0;
+constexpr int randomPlays = 20;
+
+enum class PlaySet { Full, Reduced };
+// The plays of a level, in the order they are reported; `random` seeded random plays in a full set.
+std::vector<PlaySpec> MakePlays(const CheckedLevel& level, PlaySet set, int random = randomPlays);
+// The script lines after the level has started.
+std::string PlayScript(const PlaySpec& play, const std::string& screenshot);
+
+struct PlayResult {
+    bool ran = false;
+    std::string whyNot;  // why the play could not run
+    bool won = false, lost = false;
+    std::string cause;     // of the first death
+    double lastCut = -1;   // game time of the last cut it asked for
+    double endTime = -1;   // game time of the victory or the loss
+    bool stalled = false;  // cut every rope and did not end in time
+    std::string waits;     // what an open end waits for: "tap", "cut"
+    float startSpeed = 0;  // fastest body during the first touches-free second
+    std::string startBody;
+    std::string log;  // the telling events, for failures
+    double afterLastCut() const { return endTime >= 0 && lastCut >= 0 ? endTime - lastCut : -1; }
+};
+
+// Reads a play's events and exit code.
+PlayResult JudgePlay(const PlaySpec& play, const CheckedLevel& level, int exitCode, const std::vector<nlohmann::json>& events);
+
+// Fastest start-up motion a level may have without being a swing level (m/s).
+constexpr float restSpeedLimit = 0.3f;
+
+// A level's failures: one line each, naming the play.
+std::vector<std::string> LevelFailures(const CheckedLevel& level, const std::vector<PlaySpec>& plays,
+                                       const std::vector<PlayResult>& results);
+// One line for a play, for people.
+std::string DescribePlay(const PlaySpec& play, const PlayResult& result);
