@@ -168,7 +168,7 @@ void ScriptRunner::run(const Line& line)
     } else if (c == "swipe") {
         auto a = screenPoint(line.a), b = screenPoint(line.b);
         if (!a || !b) return fail("no camera to place a world point");
-        swipe = Swipe{*a, *b, line.frames, 0};
+        swipe = Swipe{*a, *b, line.frames, 0, ""};
         Input::FeedPointer(*a, true);
     } else if (c == "swipe_across" || c == "cut_all") {
         // The rope may not be built yet (the level is still fading in): try again each frame.
