@@ -1,5 +1,7 @@
 #include "game/targets/Hazards.h"
 
+#include <algorithm>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Fields.h"
 #include "engine/physics/BoxCollider2D.h"
@@ -13,6 +15,31 @@ void TrapTrigger::Serialize(Fields& f)
     f("joints", joints);
     f("activateObjects", activateObjects);
     f("deactivateObjects", deactivateObjects);
+    f("outlinePrefab", outlinePrefab);
+    f("pressedSpr", pressedSpr);
+}
+
+void TrapTrigger::Start()
+{
+    if (!outlinePrefab) return;
+    for (auto& o : activateObjects) {
+        GameObject* thing = o.get();
+        if (!thing || thing->activeSelf()) continue;
+        const SpriteRenderer* look = thing->GetComponent<SpriteRenderer>();
+        if (!look) continue;
+        GameObject* outline = outlinePrefab->Instantiate(thing->transform().parent());
+        if (!outline) continue;
+        outline->name = thing->name + " outline";
+        outline->transform().setPosition(thing->transform().position());
+        outline->transform().setRotation(thing->transform().rotation());
+        if (SpriteRenderer* spr = outline->GetComponent<SpriteRenderer>()) {
+            const Vec2 scale = thing->transform().lossyScale();
+            const Vec2 natural = look->sprite ? look->sprite->worldSize() : look->size;
+            spr->size = look->drawMode == SpriteDrawMode::Simple ? Vec2{natural.x * scale.x, natural.y * scale.y} : look->size;
+            spr->pivot = look->pivot;
+        }
+        outlines.push_back(outline);
+    }
 }
 
 void TrapTrigger::OnTriggerEnter2D(Collider2D&)
@@ -22,6 +49,9 @@ void TrapTrigger::OnTriggerEnter2D(Collider2D&)
     for (auto& j : joints)
         if (Joint2D* joint = j.get()) Destroy(joint);
     EventLog::Emit("trap_triggered", {{"trap", gameObject().name}});
+    for (auto& o : outlines)
+        if (o) o->SetActive(false);
+    if (SpriteRenderer* plate = GetComponent<SpriteRenderer>(); plate && pressedSpr) plate->sprite = pressedSpr;
     if (onTriggeredEvt) {
         onTriggeredEvt();
         return;
@@ -38,6 +68,7 @@ void ScrollDoor::Serialize(Fields& f)
     f("from", from);
     f("to", to);
     f("scrollSpr", scrollSpr);
+    f("frameSpr", frameSpr);
     f("box", box);
     f("switcher", switcher);
     f("switcherOnSpr", switcherOnSpr);
@@ -48,6 +79,11 @@ void ScrollDoor::Start()
     size.x = scrollSpr ? scrollSpr->size.x : 0.4f;
     size.y = scrollOut ? from : to;
     target = scrollOut ? to : from;
+    if (SpriteRenderer* frame = frameSpr.get()) {
+        frame->size.y = std::max(from, to);
+        frame->pivot = {0.5f, 0};
+        frame->setEnabled(frame->size.y > 0.01f);
+    }
     applySize();
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/render/SpriteRenderer.h"
 #include "game/flow/Level.h"
 #include "game/rope/Rope.h"
 #include "game/targets/Balloon.h"
@@ -240,6 +242,38 @@ TEST_F(TargetsTest, aTrapTriggerFiresOnce)
     frames(180);
     EXPECT_TRUE(find<TrapTrigger>("t")->triggered);
     EXPECT_EQ(named("trap_triggered").size(), 1u);
+}
+
+// What a switch will do shows before it is pressed: the door's frame stands at the door's full
+// height, and the wall a plate raises shows as an outline of its size until it rises.
+TEST_F(TargetsTest, aDoorFrameAndAWallOutlineShowBeforeTheSwitchIsPressed)
+{
+    json wall = node("ground", "wall", 2, -6.6f,
+                     {{"BoxCollider2D", {{"size", {0.6, 2.0}}}}, {"SpriteRenderer", {{"size", {0.6, 2.0}}}}});
+    wall["active"] = false;
+    begin(levelDoc({node("door", "d", -2, -7.6f), wall,
+                    node("trap_trigger", "t", 0, -7.3f, {{"TrapTrigger", {{"activateObjects", {"#wall"}}}}}),
+                    node("obstacle", "w", 0, -5)},
+                   json::array()));
+    ScrollDoor* door = find<ScrollDoor>("d");
+    ASSERT_TRUE(door->frameSpr);
+    EXPECT_FLOAT_EQ(door->size.y, 0) << "the door itself has not risen";
+    EXPECT_FLOAT_EQ(door->frameSpr->size.y, 3) << "its frame shows how high it will rise";
+    EXPECT_TRUE(door->frameSpr->enabled());
+    GameObject* outline = nullptr;
+    for (SpriteRenderer* spr : level->GetComponentsInChildren<SpriteRenderer>(true))
+        if (spr->gameObject().name == "wall outline") outline = &spr->gameObject();
+    ASSERT_TRUE(outline);
+    EXPECT_TRUE(outline->activeInHierarchy());
+    EXPECT_FLOAT_EQ(outline->GetComponent<SpriteRenderer>()->size.y, 2.0f);
+    EXPECT_NEAR(outline->transform().position().x, 2, 1e-4f);
+    TrapTrigger* plate = find<TrapTrigger>("t");
+    const SpriteRef before = plate->GetComponent<SpriteRenderer>()->sprite;
+    frames(180);  // the weight lands on the plate
+    ASSERT_TRUE(plate->triggered);
+    EXPECT_FALSE(outline->activeSelf()) << "the outline goes as the wall rises";
+    EXPECT_TRUE(find<BoxCollider2D>("wall")->gameObject().activeSelf());
+    EXPECT_NE(plate->GetComponent<SpriteRenderer>()->sprite, before) << "the plate shows it is pressed";
 }
 }  // namespace
 
