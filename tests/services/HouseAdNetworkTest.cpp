@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
 #include "game/flow/GameManager.h"
 #include "game/services/BridgeController.h"
 #include "game/services/ISManager.h"
@@ -97,6 +98,39 @@ TEST_F(HouseAdNetworkTest, aRewardedHouseAdvertPaysOnlyOnceItsCountdownHasRun)
     EXPECT_FALSE(bridge->CheckRewardAd());
     frames(70);
     EXPECT_TRUE(bridge->CheckRewardAd()) << "the next one loads after the close";
+}
+
+bool overlap(const Rect& a, const Rect& b)
+{
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+bool inside(const Rect& inner, const Rect& outer)
+{
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+Rect rectOf(const char* name)
+{
+    GameObject* o = EventSystem::FindByName(name);
+    return o ? o->GetComponent<RectTransform>()->screenRect() : Rect{};
+}
+
+TEST_F(HouseAdNetworkTest, theEndedCountdownAndTheNoticeButtonStayClearOfTheirNeighbours)
+{
+    start({});
+    bridge->ShowRewardedAds([] {}, "hint");
+    frames(200);
+    ASSERT_TRUE(closable());
+    EXPECT_FALSE(overlap(rectOf("AdCountdown"), rectOf("AdCloseButton"))) << "\"Reward earned!\" under the close button";
+    close();
+
+    make({{"name", "Canvas"}, {"components", {{{"type", "RectTransform"}}, {{"type", "Canvas"}}}},
+          {"children", {{{"template", "templates/ui/no_ads_notice.json"}}}}},
+         "notice.json");
+    frames(1);
+    GameObject& card = EventSystem::FindByName("NoAdsNotice")->transform().GetChild(0).gameObject();
+    EXPECT_TRUE(inside(rectOf("NoAdsOk"), card.GetComponent<RectTransform>()->screenRect()))
+        << "the OK button hangs off its card";
 }
 
 TEST_F(HouseAdNetworkTest, settingsDecideFillFailureAndTheCountdown)
