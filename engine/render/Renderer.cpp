@@ -36,7 +36,52 @@ struct CachedTexture {
     int w = 0, h = 0;
     std::uint64_t lastUse = 0;
     bool opaque = false;  // every pixel fully covered: drawn without blending when untinted
+    // A fully covered block inside a raster that is not opaque as a whole (the body of a panel),
+    // copied without blending: blending a covered pixel gives the same pixel, only slower.
+    SDL_Rect solid{};
 };
+
+// The largest fully covered rectangle grown row by row from the centre (exact for the convex
+// shapes of panels and buttons, a fair guess for others), or empty.
+SDL_Rect solidBlock(SDL_Surface* s)
+{
+    if (!s || s->format->format != SDL_PIXELFORMAT_ARGB8888 || s->w < 64 || s->h < 64) return {};
+    const int cx = s->w / 2, cy = s->h / 2;
+    auto covered = [&](int x, int y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        return (row[x] >> 24) == 0xff;
+    };
+    // Each row's covered run through the centre column, [left, right).
+    auto run = [&](int y, int& l, int& r) {
+        if (!covered(cx, y)) return false;
+        l = cx;
+        r = cx + 1;
+        while (l > 0 && covered(l - 1, y)) --l;
+        while (r < s->w && covered(r, y)) ++r;
+        return true;
+    };
+    int left = 0, right = 0;
+    if (!run(cy, left, right)) return {};
+    int top = cy, bottom = cy + 1;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (int y : {top - 1, bottom}) {
+            int l = 0, r = 0;
+            if (y < 0 || y >= s->h || !run(y, l, r)) continue;
+            const int nl = std::max(left, l), nr = std::min(right, r);
+            const long before = static_cast<long>(right - left) * (bottom - top);
+            if (static_cast<long>(nr - nl) * (bottom - top + 1) < before) continue;
+            left = nl;
+            right = nr;
+            if (y < top) top = y;
+            else bottom = y + 1;
+            grew = true;
+        }
+    }
+    // Worth the extra copies only when it is most of the picture.
+    if (static_cast<long>(right - left) * (bottom - top) * 2 < static_cast<long>(s->w) * s->h) return {};
+    return {left, top, right - left, bottom - top};
+}
 
 bool everyPixelOpaque(SDL_Surface* s)
 {
@@ -57,10 +102,16 @@ bool everyPixelOpaque(SDL_Surface* s)
 
 struct Renderer::Impl {
     SDL_Texture* target = nullptr;
-    std::map<std::tuple<std::string, int, int>, CachedTexture> sprites;
-    std::map<std::tuple<std::string, std::string, int, int>, CachedTexture> texts;
+    // Keyed by sprite id: a key holding the path would copy it on every lookup.
+    std::map<std::tuple<std::uint64_t, int, int>, CachedTexture> sprites;
+    SpriteRasterSizes spriteSizes;
+    // Looked up by references to the caller's strings: a lookup copies nothing.
+    std::map<std::tuple<std::string, std::string, int, int>, CachedTexture, std::less<>> texts;
     std::map<std::tuple<std::string, int, int>, TTF_Font*> fonts;
-    std::map<std::tuple<std::string, int, int, int>, CachedTexture> sliced;
+    std::map<std::tuple<std::uint64_t, int, int, int>, CachedTexture> sliced;
+    // Large translucent fills (screen dims) as opaque pictures of their colour copied with an
+    // alpha: the software renderer blends those several times faster than a filled rectangle.
+    std::map<std::tuple<int, int, Uint32>, CachedTexture> fills;
     std::vector<WorldDrawable*> world;
     std::vector<ScreenDrawable*> screen;
     // This frame's drawing order, kept between frames so sorting it allocates nothing.
@@ -73,6 +124,9 @@ struct Renderer::Impl {
     SDL_Texture* white = nullptr;
     std::uint64_t sequence = 0;
     std::uint64_t frame = 0;
+    // Screen drawables (the UI) pick their rasters by SpriteRasterSizes; the world keeps its
+    // stepped sizes, which its drawn look was made with.
+    bool drawingScreen = false;
     bool ttfStarted = false;
 
     TTF_Font* font(const std::string& path, int size, int outline)
@@ -102,6 +156,7 @@ Renderer::~Renderer()
     for (auto& [k, t] : impl->sprites) SDL_DestroyTexture(t.texture);
     for (auto& [k, t] : impl->texts) SDL_DestroyTexture(t.texture);
     for (auto& [k, t] : impl->sliced) SDL_DestroyTexture(t.texture);
+    for (auto& [k, t] : impl->fills) SDL_DestroyTexture(t.texture);
     if (impl->white) SDL_DestroyTexture(impl->white);
     for (auto& [k, f] : impl->fonts)
         if (f) TTF_CloseFont(f);
@@ -190,7 +245,9 @@ void Renderer::RenderFrame(Color clear)
     SDL_RenderClear(renderer);
 
     drawInOrder(impl->world, impl->worldOrder, impl->removals, *this, &WorldDrawable::DrawWorld);
+    impl->drawingScreen = true;
     drawInOrder(impl->screen, impl->screenOrder, impl->removals, *this, &ScreenDrawable::DrawScreen);
+    impl->drawingScreen = false;
 
     if (impl->frame % 120 == 0) TrimCaches();
     // Headless, the frame texture is the output (screenshots read it); nobody sees a window.
@@ -291,15 +348,48 @@ void Renderer::FillRect(const Rect& r, Color c)
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
     SDL_FRect fr{r.x, r.y, r.w, r.h};
+    const int w = static_cast<int>(std::lround(r.w)), h = static_cast<int>(std::lround(r.h));
+    if (byte(c.a) < 255 && w * h >= 256 * 256 && w <= 4096 && h <= 4096) {
+        const Uint32 rgb = (Uint32{byte(c.r)} << 16) | (Uint32{byte(c.g)} << 8) | byte(c.b);
+        auto it = impl->fills.find(std::make_tuple(w, h, rgb));
+        if (it == impl->fills.end()) {
+            CachedTexture made;
+            if (SDL_Surface* plain = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888)) {
+                SDL_FillRect(plain, nullptr, rgb);
+                made.texture = SDL_CreateTextureFromSurface(renderer, plain);
+                SDL_FreeSurface(plain);
+            }
+            if (made.texture) SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
+            it = impl->fills.emplace(std::make_tuple(w, h, rgb), made).first;
+        }
+        if (it->second.texture) {
+            it->second.lastUse = impl->frame;
+            SDL_SetTextureAlphaMod(it->second.texture, byte(c.a));
+            const SDL_Rect exact{static_cast<int>(r.x), static_cast<int>(r.y), w, h};
+            SDL_RenderCopy(renderer, it->second.texture, nullptr, &exact);
+            return;
+        }
+    }
     SDL_RenderFillRectF(renderer, &fr);
 }
 
 namespace {
-SDL_Texture* rasterise(SDL_Renderer* renderer, const Sprite& s, int w, int h, bool* opaque)
+using SpriteCache = std::map<std::tuple<std::uint64_t, int, int>, CachedTexture>;
+
+// `stretchTo`: the raster is made at the sprite's own aspect, covering the size, then stretched to
+// exactly that size, as a scaled copy would stretch it.
+SDL_Texture* rasterise(SDL_Renderer* renderer, const Sprite& s, int w, int h, CachedTexture& out, bool stretchTo = false)
 {
-    SDL_RWops* rw = SDL_RWFromConstMem(s.svg().data(), static_cast<int>(s.svg().size()));
-    SDL_Surface* surface = IMG_LoadSizedSVG_RW(rw, w, h);
-    SDL_RWclose(rw);
+    int rw = w, rh = h;
+    if (stretchTo) {
+        const Vec2 n = s.size();
+        const float scale = std::max(w / n.x, h / n.y);
+        rw = std::clamp(static_cast<int>(std::lround(n.x * scale)), 1, SpriteRasterSizes::maxSide);
+        rh = std::clamp(static_cast<int>(std::lround(n.y * scale)), 1, SpriteRasterSizes::maxSide);
+    }
+    SDL_RWops* io = SDL_RWFromConstMem(s.svg().data(), static_cast<int>(s.svg().size()));
+    SDL_Surface* surface = IMG_LoadSizedSVG_RW(io, rw, rh);
+    SDL_RWclose(io);
     if (!surface) {
         Log::Error("cannot rasterise " + s.path() + ": " + IMG_GetError());
         return nullptr;
@@ -309,7 +399,17 @@ SDL_Texture* rasterise(SDL_Renderer* renderer, const Sprite& s, int w, int h, bo
         SDL_FreeSurface(surface);
         surface = native;
     }
-    if (opaque) *opaque = everyPixelOpaque(surface);
+    if (stretchTo && (surface->w != w || surface->h != h)) {
+        SDL_Surface* sized = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (sized && surface->format->format == SDL_PIXELFORMAT_ARGB8888 && SDL_SoftStretchLinear(surface, nullptr, sized, nullptr) == 0) {
+            SDL_FreeSurface(surface);
+            surface = sized;
+        } else if (sized) {
+            SDL_FreeSurface(sized);
+        }
+    }
+    out.opaque = everyPixelOpaque(surface);
+    if (!out.opaque) out.solid = solidBlock(surface);
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, surface);
     SDL_FreeSurface(surface);
     if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
@@ -317,8 +417,7 @@ SDL_Texture* rasterise(SDL_Renderer* renderer, const Sprite& s, int w, int h, bo
 }
 
 // A raster of `s` at least `w` x `h` pixels, keeping the sprite's aspect.
-CachedTexture* spriteRaster(std::map<std::tuple<std::string, int, int>, CachedTexture>& cache, SDL_Renderer* r,
-                            const Sprite& s, float w, float h, std::uint64_t frame)
+CachedTexture* spriteRaster(SpriteCache& cache, SDL_Renderer* r, const Sprite& s, float w, float h, std::uint64_t frame)
 {
     const Vec2 n = s.size();
     const float scale = std::max(std::fabs(w) / n.x, std::fabs(h) / n.y);
@@ -326,13 +425,38 @@ CachedTexture* spriteRaster(std::map<std::tuple<std::string, int, int>, CachedTe
     int qh = std::max(1, static_cast<int>(std::lround(qw * n.y / n.x)));
     qw = std::min(qw, 4096);
     qh = std::min(qh, 4096);
-    auto key = std::make_tuple(s.path(), qw, qh);
+    auto key = std::make_tuple(s.id(), qw, qh);
     auto it = cache.find(key);
     if (it == cache.end()) {
         CachedTexture c;
-        c.texture = rasterise(r, s, qw, qh, &c.opaque);
+        c.texture = rasterise(r, s, qw, qh, c);
         if (c.texture) SDL_QueryTexture(c.texture, nullptr, nullptr, &c.w, &c.h);
         it = cache.emplace(key, c).first;
+    }
+    it->second.lastUse = frame;
+    return it->second.texture ? &it->second : nullptr;
+}
+
+// The raster an upright sprite drawn at `w` x `h` is copied from (see SpriteRasterSizes).
+CachedTexture* uprightRaster(SpriteCache& cache, SpriteRasterSizes& sizes, SDL_Renderer* r, const Sprite& s, float w, float h,
+                             std::uint64_t frame)
+{
+    const int ew = std::clamp(static_cast<int>(std::lround(w)), 1, SpriteRasterSizes::maxSide);
+    const int eh = std::clamp(static_cast<int>(std::lround(h)), 1, SpriteRasterSizes::maxSide);
+    auto it = cache.find(std::make_tuple(s.id(), ew, eh));
+    const bool haveExact = it != cache.end() && it->second.texture;
+    const auto first = cache.lower_bound(std::make_tuple(s.id(), 0, 0));
+    const bool haveAny = first != cache.end() && std::get<0>(first->first) == s.id();
+    const SpriteRasterSizes::Choice choice = sizes.Choose(s, w, h, frame, haveExact, haveAny);
+    if (!haveExact) {
+        const auto key = std::make_tuple(s.id(), choice.w, choice.h);
+        it = cache.find(key);
+        if (it == cache.end()) {
+            CachedTexture c;
+            c.texture = rasterise(r, s, choice.w, choice.h, c, choice.exact);
+            if (c.texture) SDL_QueryTexture(c.texture, nullptr, nullptr, &c.w, &c.h);
+            it = cache.emplace(key, c).first;
+        }
     }
     it->second.lastUse = frame;
     return it->second.texture ? &it->second : nullptr;
@@ -348,7 +472,7 @@ void tint(SDL_Texture* t, Color c)
 void tint(const CachedTexture& c, Color color)
 {
     tint(c.texture, color);
-    SDL_SetTextureBlendMode(c.texture, c.opaque && color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(c.texture, c.opaque && byte(color.a) == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
 }
 }  // namespace
 
@@ -356,7 +480,9 @@ void Renderer::DrawSprite(const Sprite& s, const Rect& dest, float rotationDegre
                           bool flipY)
 {
     if (!renderer || color.a <= 0 || dest.w == 0 || dest.h == 0) return;
-    CachedTexture* c = spriteRaster(impl->sprites, renderer, s, dest.w, dest.h, impl->frame);
+    const bool upright = impl->drawingScreen && rotationDegrees == 0 && !flipX && !flipY && dest.w > 0 && dest.h > 0;
+    CachedTexture* c = upright ? uprightRaster(impl->sprites, impl->spriteSizes, renderer, s, dest.w, dest.h, impl->frame)
+                               : spriteRaster(impl->sprites, renderer, s, dest.w, dest.h, impl->frame);
     if (!c) return;
     tint(*c, color);
     SDL_FRect dst{dest.x, dest.y, dest.w, dest.h};
@@ -381,7 +507,24 @@ void Renderer::DrawSprite(const Sprite& s, const Rect& dest, float rotationDegre
         if (std::fabs(dst.w - c->w) < 1 && std::fabs(dst.h - c->h) < 1) {
             // Placed as the renderer places a float rectangle: truncated.
             const SDL_Rect exact{static_cast<int>(dst.x), static_cast<int>(dst.y), c->w, c->h};
-            SDL_RenderCopy(renderer, c->texture, nullptr, &exact);
+            const SDL_Rect& in = c->solid;
+            if (in.w <= 0 || byte(color.a) < 255) {
+                SDL_RenderCopy(renderer, c->texture, nullptr, &exact);
+                return;
+            }
+            // The covered block unblended, the edges around it blended.
+            const SDL_Rect bands[4] = {{0, 0, c->w, in.y},
+                                       {0, in.y + in.h, c->w, c->h - in.y - in.h},
+                                       {0, in.y, in.x, in.h},
+                                       {in.x + in.w, in.y, c->w - in.x - in.w, in.h}};
+            for (const SDL_Rect& b : bands) {
+                if (b.w <= 0 || b.h <= 0) continue;
+                const SDL_Rect to{exact.x + b.x, exact.y + b.y, b.w, b.h};
+                SDL_RenderCopy(renderer, c->texture, &b, &to);
+            }
+            SDL_SetTextureBlendMode(c->texture, SDL_BLENDMODE_NONE);
+            const SDL_Rect to{exact.x + in.x, exact.y + in.y, in.w, in.h};
+            SDL_RenderCopy(renderer, c->texture, &in, &to);
             return;
         }
         // The plain copy is faster, and exact, in the software renderer.
@@ -430,7 +573,7 @@ void Renderer::DrawSpriteSliced(const Sprite& s, const Rect& dest, const float b
     // The nine scaled pieces are put together once per size into a picture of their own, so a
     // frame copies it whole (scaled copies are slow in the software renderer).
     const int w = static_cast<int>(std::lround(dest.w)), h = static_cast<int>(std::lround(dest.h));
-    const auto key = std::make_tuple(s.path(), w, h, static_cast<int>(std::lround(borderScale * 1000)));
+    const auto key = std::make_tuple(s.id(), w, h, static_cast<int>(std::lround(borderScale * 1000)));
     auto it = impl->sliced.find(key);
     if (it == impl->sliced.end() && w > 0 && h > 0 && w <= 4096 && h <= 4096) {
         CachedTexture made;
@@ -549,15 +692,15 @@ void Renderer::DrawText(const std::string& text, const std::string& fontPath, in
     if (!renderer || text.empty() || color.a <= 0 || sizePx <= 0) return;
     const int wrap = static_cast<int>(box.w);
     auto draw = [&](int outline, Color c, CachedTexture*& out) {
-        auto key = std::make_tuple(text, fontPath, sizePx * 1000 + outline, wrap);
-        auto it = impl->texts.find(key);
+        const int sizeKey = sizePx * 1000 + outline;
+        auto it = impl->texts.find(std::tie(text, fontPath, sizeKey, wrap));
         if (it == impl->texts.end()) {
             CachedTexture ct;
             if (TTF_Font* f = impl->font(Assets::Path(fontPath), sizePx, outline)) {
                 ct.texture = renderText(renderer, f, text, wrap, align);
                 if (ct.texture) SDL_QueryTexture(ct.texture, nullptr, nullptr, &ct.w, &ct.h);
             }
-            it = impl->texts.emplace(key, ct).first;
+            it = impl->texts.emplace(std::make_tuple(text, fontPath, sizeKey, wrap), ct).first;
         }
         it->second.lastUse = impl->frame;
         out = it->second.texture ? &it->second : nullptr;
@@ -634,6 +777,8 @@ void Renderer::TrimCaches()
         }
     };
     trim(impl->sprites);
+    impl->spriteSizes.Trim(impl->frame > 2 ? impl->frame - 2 : 0);
     trim(impl->texts);
     trim(impl->sliced);
+    trim(impl->fills);
 }

@@ -1,5 +1,8 @@
 #include "engine/render/Sprite.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -27,6 +30,47 @@ std::string svgAttribute(const std::string& svg, const std::string& name)
     return {};
 }
 }  // namespace
+
+Sprite::Sprite(std::string path, std::string svg, Vec2 size)
+    : assetPath(std::move(path)), text(std::move(svg)), natural(size)
+{
+    static std::atomic<std::uint64_t> next{0};
+    uid = ++next;
+}
+
+SpriteRasterSizes::Choice SpriteRasterSizes::LadderSize(Vec2 natural, float w, float h)
+{
+    const float scale = std::max(std::fabs(w) / natural.x, std::fabs(h) / natural.y);
+    // Snapped first, so a size a hair over a step does not take the next one.
+    const float steps = std::ceil(std::log(std::max(scale, 1e-4f)) / std::log(ladderStep) - 1e-3f);
+    const float stepScale = std::pow(ladderStep, steps);
+    Choice c;
+    c.w = std::clamp(static_cast<int>(std::lround(natural.x * stepScale)), 1, maxSide);
+    c.h = std::clamp(static_cast<int>(std::lround(natural.y * stepScale)), 1, maxSide);
+    return c;
+}
+
+SpriteRasterSizes::Choice SpriteRasterSizes::Choose(const Sprite& s, float w, float h, std::uint64_t frame, bool haveExact,
+                                                     bool haveAny)
+{
+    Choice exact;
+    exact.w = std::clamp(static_cast<int>(std::lround(std::fabs(w))), 1, maxSide);
+    exact.h = std::clamp(static_cast<int>(std::lround(std::fabs(h))), 1, maxSide);
+    exact.exact = true;
+    // Ids and sides fit: 40 bits of id, 12 bits a side.
+    const std::uint64_t key = (s.id() << 24) ^ (static_cast<std::uint64_t>(exact.w - 1) << 12) ^ static_cast<std::uint64_t>(exact.h - 1);
+    Seen& seenAt = seen[key];
+    if (seenAt.lastFrame + 1 == frame) ++seenAt.run;
+    else if (seenAt.lastFrame != frame || seenAt.run == 0) seenAt.run = 1;
+    seenAt.lastFrame = frame;
+    if (haveExact || !haveAny || seenAt.run >= settleFrames) return exact;
+    return LadderSize(s.size(), w, h);
+}
+
+void SpriteRasterSizes::Trim(std::uint64_t frame)
+{
+    std::erase_if(seen, [&](const auto& kv) { return kv.second.lastFrame < frame; });
+}
 
 bool Sprite::ReadSvgSize(const std::string& svg, Vec2& size)
 {

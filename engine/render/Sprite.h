@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Assets.h"
@@ -10,7 +12,11 @@
 // UI sprites one unit per reference pixel. Rasterised by the renderer at the size it is drawn.
 class Sprite {
 public:
-    Sprite(std::string path, std::string svg, Vec2 size) : assetPath(std::move(path)), text(std::move(svg)), natural(size) {}
+    Sprite(std::string path, std::string svg, Vec2 size);
+
+    // Unique for the life of the process: raster caches key on it, never on an address that a
+    // later sprite could reuse.
+    std::uint64_t id() const { return uid; }
 
     const std::string& path() const { return assetPath; }
     const std::string& svg() const { return text; }
@@ -22,9 +28,42 @@ public:
     static bool ReadSvgSize(const std::string& svg, Vec2& size);
 
 private:
+    std::uint64_t uid = 0;
     std::string assetPath;
     std::string text;
     Vec2 natural;
+};
+
+// Which raster a sprite drawn upright at a given size is copied from. A sprite drawn at one size
+// frame after frame gets a raster of exactly that size, copied one to one (the cheapest copy, and
+// the sharpest). While its size keeps changing (appear animations, pulses, wobbles) it is drawn
+// scaled from a raster on a ladder of sizes 1.25 apart, so an animation makes a few rasters
+// instead of one per frame.
+class SpriteRasterSizes {
+public:
+    struct Choice {
+        int w = 0, h = 0;
+        bool exact = false;  // w x h is the drawn size itself; else a ladder step at the sprite's aspect
+    };
+    static constexpr float ladderStep = 1.25f;
+    static constexpr int maxSide = 4096;
+    // A size asked for on this many frames in a row has settled.
+    static constexpr int settleFrames = 3;
+
+    // `w` x `h`: the drawn size in pixels; `haveExact`: a raster of that exact size exists already;
+    // `haveAny`: some raster of the sprite exists (a sprite seen for the first time is taken to be still).
+    Choice Choose(const Sprite& s, float w, float h, std::uint64_t frame, bool haveExact, bool haveAny);
+    // The ladder raster for a drawn size: the smallest step at least as large, at the sprite's aspect.
+    static Choice LadderSize(Vec2 natural, float w, float h);
+    // Forgets sizes not asked for since `frame`.
+    void Trim(std::uint64_t frame);
+
+private:
+    struct Seen {
+        std::uint64_t lastFrame = 0;
+        int run = 0;
+    };
+    std::unordered_map<std::uint64_t, Seen> seen;  // by sprite id and drawn size
 };
 
 template <>

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "engine/platform/Window.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Sprite.h"
+
+namespace {
+const char* kSquare = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 100 100'><rect width='100' height='100'/></svg>";
+
+TEST(SpriteRasterSizes, stillSpritesGetTheirSizeAndMovingOnesAFewLadderSteps)
+{
+    const Sprite s("square", kSquare, {100, 100});
+    SpriteRasterSizes sizes;
+    std::uint64_t frame = 1;
+    // Seen for the first time: taken to be still, drawn one to one.
+    auto first = sizes.Choose(s, 80.4f, 80.4f, frame, false, false);
+    EXPECT_TRUE(first.exact);
+    EXPECT_EQ(std::make_pair(first.w, first.h), std::make_pair(80, 80));
+
+    // An appear animation from 0.7 to 1.1 of 200 px over 30 frames, a raster existing.
+    std::set<std::pair<int, int>> rasters;
+    for (int i = 0; i < 30; ++i) {
+        const float side = 200 * (0.7f + 0.4f * static_cast<float>(i) / 29);
+        auto c = sizes.Choose(s, side, side, ++frame, false, true);
+        EXPECT_FALSE(c.exact) << i;
+        EXPECT_GE(c.w, std::lround(side)) << "a ladder raster is never smaller than drawn, at " << i;
+        EXPECT_LE(c.w, std::lround(side * SpriteRasterSizes::ladderStep) + 1) << i;
+        rasters.insert({c.w, c.h});
+    }
+    EXPECT_LE(rasters.size(), 3u) << "the animation should reuse a few ladder rasters";
+
+    // Once the size holds, the sprite gets a raster of exactly that size.
+    SpriteRasterSizes::Choice settled;
+    for (int i = 0; i < SpriteRasterSizes::settleFrames; ++i) settled = sizes.Choose(s, 220, 180, ++frame, false, true);
+    EXPECT_TRUE(settled.exact);
+    EXPECT_EQ(std::make_pair(settled.w, settled.h), std::make_pair(220, 180));
+}
+
+TEST(SpriteRasterSizes, ladderKeepsTheAspectAndSnapsExactSteps)
+{
+    struct Case {
+        float w, h;
+        int expectW, expectH;
+    } cases[] = {
+        {100, 50, 100, 50},    // the natural size is a step
+        {125, 10, 125, 63},    // one step up, aspect kept, the larger side decides
+        {101, 50, 125, 63},    // a hair over a step takes the next
+        {80, 40, 80, 40},      // a step down
+    };
+    for (const Case& c : cases) {
+        auto got = SpriteRasterSizes::LadderSize({100, 50}, c.w, c.h);
+        EXPECT_EQ(std::make_pair(got.w, got.h), std::make_pair(c.expectW, c.expectH)) << c.w << "x" << c.h;
+    }
+    EXPECT_EQ(SpriteRasterSizes::LadderSize({100, 50}, 9000, 10).w, SpriteRasterSizes::maxSide);
+}
+
+class RendererFill : public ::testing::Test {
+protected:
+    Window window;
+    void SetUp() override
+    {
+        std::string error;
+        WindowOptions options;
+        options.headless = true;
+        ASSERT_TRUE(window.Open(options, &error)) << error;
+    }
+    std::uint32_t pixel(int x, int y)
+    {
+        std::vector<std::uint32_t> argb;
+        std::string error;
+        EXPECT_TRUE(window.renderer().ReadFrame(argb, &error)) << error;
+        return argb.empty() ? 0 : argb[static_cast<std::size_t>(y) * 1080 + x];
+    }
+};
+
+// Large translucent fills take a different path from small ones; both must blend the same colour.
+TEST_F(RendererFill, largeAndSmallTranslucentFillsBlendAlike)
+{
+    Renderer& r = window.renderer();
+    const Color dim{0.05f, 0.6f, 0.2f, 0.66f};
+    const Color clear{0.9f, 0.3f, 0.5f, 1};
+    std::uint32_t seen[2] = {};
+    const Rect rects[2] = {{0, 0, 1080, 1920}, {500, 900, 40, 40}};
+    for (int i = 0; i < 2; ++i) {
+        struct Fill : ScreenDrawable {
+            Rect rect;
+            Color color;
+            int sortingOrder() const override { return 0; }
+            void DrawScreen(Renderer& r) override { r.FillRect(rect, color); }
+        } fill;
+        fill.rect = rects[i];
+        fill.color = dim;
+        r.AddScreen(&fill);
+        r.RenderFrame(clear);
+        r.RemoveScreen(&fill);
+        seen[i] = pixel(520, 920);
+    }
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int large = static_cast<int>((seen[0] >> shift) & 0xff), small = static_cast<int>((seen[1] >> shift) & 0xff);
+        EXPECT_NEAR(large, small, 2) << "channel at bit " << shift;
+    }
+    // And the colour is the blend, not the plain fill or the background.
+    const int green = static_cast<int>((seen[0] >> 8) & 0xff);
+    EXPECT_NEAR(green, std::lround(255 * (0.6f * 0.66f + 0.3f * 0.34f)), 3);
+}
+}  // namespace
