@@ -26,7 +26,7 @@ mkdir -p build-web/generated/fonts
 cp -L build/generated/fonts/*.otf build-web/generated/fonts/
 
 scripts/web-deps.sh
-emcmake cmake -S . -B build-web/game -DCMAKE_BUILD_TYPE=Release -DPLIMZO_WEB_GENERATED="$PWD/build-web/generated" >/dev/null
+emcmake cmake -S . -B build-web/game -DCMAKE_BUILD_TYPE=MinSizeRel -DPLIMZO_WEB_GENERATED="$PWD/build-web/generated" >/dev/null
 cmake --build build-web/game -j"$(nproc)"
 [ $serve -eq 1 ] || exit 0
 exec python3 web/serve.py --dir build-web/game --host "$host" --port "$port"

@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
-"""Copies the game's WAV files for the page at a size a phone downloads quickly: mono, a lower rate,
-and 8-bit for the long music tracks (named music_*)."""
+"""Copies the game's WAV files for the page at a size a phone downloads quickly: mono 8-bit, at half
+the rate, and a quarter for the long music tracks (named music_*)."""
 import array
 import sys
 import wave
 from pathlib import Path
 
 
-def shrink(src: Path, dst: Path, factor: int, eight_bit: bool) -> None:
+def shrink(src: Path, dst: Path, factor: int) -> None:
     with wave.open(str(src), "rb") as w:
         channels, width, rate = w.getnchannels(), w.getsampwidth(), w.getframerate()
         frames = w.readframes(w.getnframes())
@@ -23,15 +23,8 @@ def shrink(src: Path, dst: Path, factor: int, eight_bit: bool) -> None:
     with wave.open(str(dst), "wb") as w:
         w.setnchannels(1)
         w.setframerate(rate // factor)
-        if eight_bit:
-            w.setsampwidth(1)
-            w.writeframes(bytes((v >> 8) + 128 for v in out))
-        else:
-            a = array.array("h", out)
-            if sys.byteorder == "big":
-                a.byteswap()
-            w.setsampwidth(2)
-            w.writeframes(a.tobytes())
+        w.setsampwidth(1)
+        w.writeframes(bytes((v >> 8) + 128 for v in out))
 
 
 def main() -> int:
@@ -44,8 +37,7 @@ def main() -> int:
         target = dst / f.name
         if target.exists() and target.stat().st_mtime >= f.stat().st_mtime:
             continue
-        music = f.name.startswith("music_")
-        shrink(f, target, 4 if music else 2, music)
+        shrink(f, target, 4 if f.name.startswith("music_") else 2)
     return 0
 
 

@@ -90,20 +90,34 @@ async function startLevel(page, from) {
   return waitEvent(page, home.index, { event: 'level_start' });
 }
 
-async function onePlay(browser, url, shotDir) {
-  const context = await browser.newContext({
-    viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
-  });
+const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+
+// Plays the first level with a touch stroke across its rope, up to the victory panel.
+async function winFirstLevel(page, cdp, shotDir) {
+  const started = await startLevel(page, 0);
+  const [a, b] = await where(page, 'rope', 'Rope r1');
+  await touchStroke(cdp, page, a, b, 8, shotDir && (() => page.screenshot({ path: path.join(shotDir, 'web_mid_cut.png') })));
+  const cut = await waitEvent(page, started.index, { event: 'cut' });
+  const won = await waitEvent(page, cut.index, { event: 'victory' });
+  await waitEvent(page, won.index, { event: 'victory_options' });
+  return { started, cut };
+}
+
+async function withPage(browser, prepare, body) {
+  const context = await browser.newContext(phone);
   const page = await context.newPage();
   try {
-    const cdp = await context.newCDPSession(page);
+    if (prepare) await prepare(page);
+    return await body(page, await context.newCDPSession(page));
+  } finally {
+    await context.close();
+  }
+}
+
+async function onePlay(browser, url, shotDir) {
+  await withPage(browser, null, async (page, cdp) => {
     await page.goto(url);
-    const started = await startLevel(page, 0);
-    const [a, b] = await where(page, 'rope', 'Rope r1');
-    await touchStroke(cdp, page, a, b, 8, shotDir && (() => page.screenshot({ path: path.join(shotDir, 'web_mid_cut.png') })));
-    const cut = await waitEvent(page, started.index, { event: 'cut' });
-    const won = await waitEvent(page, cut.index, { event: 'victory' });
-    await waitEvent(page, won.index, { event: 'victory_options' });
+    const { started, cut } = await winFirstLevel(page, cdp, shotDir);
     if (shotDir) await page.screenshot({ path: path.join(shotDir, 'web_victory.png') });
     await waitEvent(page, cut.index, { event: 'save' });
     await page.evaluate(() => window.plimzoStorageIdle());
@@ -112,30 +126,62 @@ async function onePlay(browser, url, shotDir) {
     if (again.event.level !== started.event.level + 1)
       throw new Error(`after a reload level ${again.event.level} started, not ${started.event.level + 1}`);
     if (await page.evaluate(() => window.plimzoStorageLost === true)) throw new Error('storage was reported lost');
-  } finally {
-    await context.close();
-  }
+  });
 }
 
 async function homeShot(browser, url, shotDir) {
-  const context = await browser.newContext({
-    viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+  return withPage(browser, null, async page => {
+    await page.goto(url);
+    await waitEvent(page, 0, { event: 'screen', screen: 'home' });
+    await where(page, 'object', 'PlayButton');
+    await page.screenshot({ path: path.join(shotDir, 'web_home.png') });
+    return page.evaluate(() => window.plimzoFirstFrameMs);
   });
-  const page = await context.newPage();
-  await page.goto(url);
-  await waitEvent(page, 0, { event: 'screen', screen: 'home' });
-  await where(page, 'object', 'PlayButton');
-  await page.screenshot({ path: path.join(shotDir, 'web_home.png') });
-  const firstFrameMs = await page.evaluate(() => window.plimzoFirstFrameMs);
-  await context.close();
-  return firstFrameMs;
+}
+
+const downloadFails = async (page, status) => page.route('**/plimzo.data', route =>
+  status ? route.fulfill({ status, body: 'gone' }) : route.abort());
+const failedMessage = page => page.waitForFunction(() => {
+  const m = document.getElementById('message');
+  return m.style.display === 'block' && /could not load/.test(m.textContent);
+}, null, { timeout: 20000 });
+
+// What the page does when the browser or the network lets it down.
+const faults = [
+  { name: 'no WebGL: the software renderer draws', args: ['--disable-webgl'], play: async (page, cdp) => {
+    await winFirstLevel(page, cdp);
+    if (await page.evaluate(() => !!document.createElement('canvas').getContext('webgl')))
+      throw new Error('WebGL was still there');
+  } },
+  { name: 'storage blocked: the game plays and says so once',
+    prepare: page => page.addInitScript(() => Object.defineProperty(window, 'indexedDB', { get: () => undefined })),
+    play: async (page, cdp) => {
+      await winFirstLevel(page, cdp);
+      const notice = await page.evaluate(() => document.getElementById('notice').textContent);
+      if (!/progress/.test(notice)) throw new Error(`no notice about progress, only "${notice}"`);
+    } },
+  { name: 'the data download fails', prepare: page => downloadFails(page, 0), play: failedMessage },
+  { name: 'the data file is missing', prepare: page => downloadFails(page, 404), play: failedMessage },
+];
+
+async function faultCase(fault, url, launch) {
+  const browser = await launch(fault.args || []);
+  try {
+    await withPage(browser, fault.prepare, async (page, cdp) => {
+      await page.goto(url);
+      await fault.play(page, cdp);
+    });
+  } finally {
+    await browser.close();
+  }
 }
 
 const { server, url } = await startServer();
 const launchArgs = ['--disable-quic', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--enable-unsafe-swiftshader'];
-const browser = await chromium.launch({ executablePath: findChromium(), headless: true, args: launchArgs });
-let passed = 0;
+const launch = extra => chromium.launch({ executablePath: findChromium(), headless: true, args: [...launchArgs, ...extra] });
+const browser = await launch([]);
+let passed = 0, faultsFailed = 0;
 try {
   if (shots) {
     fs.mkdirSync(shots, { recursive: true });
@@ -150,9 +196,18 @@ try {
       console.error(`run ${i + 1}: ${e.message}`);
     }
   }
+  for (const fault of faults) {
+    try {
+      await faultCase(fault, url, launch);
+      console.log(`ok: ${fault.name}`);
+    } catch (e) {
+      ++faultsFailed;
+      console.error(`FAILED: ${fault.name}: ${e.message}`);
+    }
+  }
 } finally {
   await browser.close();
   server.kill();
 }
 console.log(`${passed}/${runs} browser plays passed`);
-process.exit(passed === runs ? 0 : 1);
+process.exit(passed === runs && faultsFailed === 0 ? 0 : 1);
