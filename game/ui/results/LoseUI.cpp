@@ -6,6 +6,7 @@
 #include "engine/platform/EventLog.h"
 #include "engine/routine/Time.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
 #include "game/audio/SoundManager.h"
 #include "game/core/GameSetting.h"
 #include "game/flow/GamePlay.h"
@@ -18,12 +19,18 @@ void LoseUI::Serialize(Fields& f)
     f("panel", panel);
     f("skipBtn", skipBtn);
     f("nextBtn", nextBtn);
+    f("homeBtn", homeBtn);
 }
 
 void LoseUI::Open(bool isCurrentLevel, float delaySeconds)
 {
     if (skipBtn) skipBtn->interactable = isCurrentLevel;
     if (nextBtn) nextBtn->gameObject().SetActive(!isCurrentLevel);
+    if (homeBtn && nextBtn)
+        if (RectTransform* home = homeBtn->gameObject().GetComponent<RectTransform>()) {
+            const RectTransform* next = nextBtn->gameObject().GetComponent<RectTransform>();
+            home->anchoredPosition.x = isCurrentLevel || !next ? 0 : -next->anchoredPosition.x;
+        }
     if (xObject) xObject->SetActive(true);
     GamePlay* game = GamePlay::instance();
     if (SoundManager* sound = SoundManager::instance(); sound && game && game->gameSetting)

@@ -11,6 +11,8 @@ public:
     Ref<GameObject> panel;
     Ref<Button> skipBtn;
     Ref<Button> nextBtn;
+    // Centred alone; beside next when next shows.
+    Ref<Button> homeBtn;
 
     void Serialize(Fields& f) override;
     void Open(bool isCurrentLevel, float delaySeconds);

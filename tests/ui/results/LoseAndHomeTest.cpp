@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/ui/results/LoseUI.h"
 #include "tests/support/GameSceneFixture.h"
@@ -37,6 +38,10 @@ TEST_F(GameSceneTest, theLoseScreenOffersSkipForTheCurrentLevelAndNextForAnOlder
         EXPECT_FALSE(lose->xObject->activeSelf());
         EXPECT_EQ(lose->skipBtn->interactable, c.skipInteractable);
         EXPECT_EQ(shown("LoseNext"), c.nextShown);
+        ASSERT_TRUE(lose->homeBtn && lose->nextBtn);
+        const float homeX = lose->homeBtn->gameObject().GetComponent<RectTransform>()->anchoredPosition.x;
+        const float nextX = lose->nextBtn->gameObject().GetComponent<RectTransform>()->anchoredPosition.x;
+        EXPECT_EQ(homeX, c.nextShown ? -nextX : 0) << "home centred alone, the pair centred together";
         const auto adverts = named("ad_request");
         if (*c.advert) {
             ASSERT_EQ(adverts.size(), 1u);
