@@ -54,6 +54,19 @@ protected:
     {
         return find(toggle).transform().Find("Status")->gameObject().GetComponent<Text>()->text;
     }
+    // The status word a player sees under a control, whichever picture of it is showing.
+    std::string shownCaption(const std::string& control) const
+    {
+        std::string shown;
+        std::function<void(GameObject&)> walk = [&](GameObject& go) {
+            if (!go.activeInHierarchy()) return;
+            if (go.name == "Status")
+                if (auto* t = go.GetComponent<Text>()) shown = t->text;
+            for (const auto& c : go.transform().children()) walk(*c);
+        };
+        walk(find(control));
+        return shown;
+    }
 };
 
 TEST_F(SettingControlsTest, a_fresh_install_shows_every_switch_on)
@@ -90,9 +103,10 @@ TEST_F(SettingControlsTest, each_switch_stores_its_setting_inverted_and_announce
         ASSERT_FALSE(settings.empty());
         EXPECT_EQ(settings.back().at("name"), c.key);
         EXPECT_EQ(settings.back().at("value"), false);
-        if (go.GetComponent<Toggle>()) EXPECT_EQ(caption(c.control), "Off");
+        EXPECT_EQ(shownCaption(c.control), "Off");
         flip();
         EXPECT_EQ(Prefs::GetInt(c.key, -1), 0) << "on is stored as 0";
+        EXPECT_EQ(shownCaption(c.control), "On");
     }
     EXPECT_FALSE(Prefs::HasKey("notifi"));
 }
