@@ -44,6 +44,7 @@ const char* const usage =
     "  --headless          no window and no sound device; exactly 1/60 s a frame, as fast as possible\n"
     "  --fullscreen        take the whole screen instead of a window\n"
     "  --window WxH        window size in pixels (default 540x960)\n"
+    "  --renderer KIND     software or accelerated (default: accelerated in a window, software headless)\n"
     "  --data-dir DIR      where the save file and preferences live (default: the per-user dir)\n"
     "  --assets DIR        where the game's assets are (default: beside the program)\n"
     "  --seed N            seed every random draw\n"
@@ -60,6 +61,7 @@ struct Options {
     bool headless = false;
     bool fullscreen = false;
     int windowWidth = 540, windowHeight = 960;
+    std::string renderer;  // "software", "accelerated" or "" for the default
     bool offline = false;
     std::string dataDir, script, events, screenshot, config, assets;
     std::optional<unsigned> seed;
@@ -121,6 +123,12 @@ ParseResult parse(int argc, char** argv, Options& o, std::string& error)
             }
             o.windowWidth = w;
             o.windowHeight = h;
+        } else if (a == "--renderer") {
+            if (!value(o.renderer)) return ParseResult::Usage;
+            if (o.renderer != "software" && o.renderer != "accelerated") {
+                error = "--renderer needs software or accelerated, not \"" + o.renderer + "\"";
+                return ParseResult::Usage;
+            }
         } else if (a == "--offline") {
             o.offline = true;
         } else if (a == "--data-dir") {
@@ -288,10 +296,12 @@ int main(int argc, char** argv)
     wo.fullscreen = opt.fullscreen;
     wo.width = opt.windowWidth;
     wo.height = opt.windowHeight;
+    if (!opt.renderer.empty()) wo.software = opt.renderer == "software";
     if (!window.Open(wo, &error)) {
         Log::Error(error);
         return 1;
     }
+    Log::Info("renderer: " + window.renderer().name());
     Audio::Open(opt.headless);
 
     RegisterAllComponents();

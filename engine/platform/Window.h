@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/Math.h"
@@ -12,6 +13,9 @@ struct WindowOptions {
     int width = 540;   // window pixels
     int height = 960;
     std::string title = "Plimzo";
+    // SDL's software renderer, or an accelerated one (falling back to software when there is
+    // none); unset, a window asks for accelerated and a headless run for software.
+    std::optional<bool> software;
 };
 
 // The window (or the dummy video driver when headless) with its renderer. Pumps SDL events into

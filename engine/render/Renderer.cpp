@@ -168,6 +168,13 @@ Renderer::~Renderer()
 
 Renderer* Renderer::current() { return currentRenderer; }
 
+std::string Renderer::name() const
+{
+    SDL_RendererInfo info{};
+    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return {};
+    return info.name;
+}
+
 bool Renderer::Init(SDL_Window* window, bool software, std::string* error)
 {
     Uint32 flags = software ? SDL_RENDERER_SOFTWARE : (SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);

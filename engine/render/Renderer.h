@@ -52,6 +52,8 @@ public:
     void setLogicalSize(int width, int height);
     Vec2 logicalSize() const { return {static_cast<float>(logicalW), static_cast<float>(logicalH)}; }
     SDL_Renderer* sdl() const { return renderer; }
+    // The SDL renderer in use ("software", "opengl", ...), or "" before Init.
+    std::string name() const;
 
     // Whether frames are shown in the window (off when headless).
     void setPresent(bool value) { present = value; }

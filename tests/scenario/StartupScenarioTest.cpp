@@ -137,6 +137,7 @@ TEST(StartupScenario, commandLineMistakesExitWithTwoAndNameTheProblem)
         {"{\"wait\": \"screen\"}\nnot json\n", "", "line 2"},
         {"{\"frame\": 1, \"jump\": true}\n", "", "line 1"},
         {"{\"quit\": 0}\n", "--max-frames lots", "--max-frames"},
+        {"{\"quit\": 0}\n", "--renderer gpu", "--renderer"},
         {"{\"quit\": 0}\n", "--bogus", "--bogus"},
     };
     for (const auto& c : cases) {
