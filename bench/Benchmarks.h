@@ -1,7 +1,7 @@
 #pragma once
 
-// Each adds its benchmarks to the run; main calls them in this order, so the bare step is
-// timed before the frame that is compared with it, and the windowed one comes last.
+// Each adds its benchmarks to the run; main calls them in order: start-up first, the bare steps
+// before the frames compared with them, the windowed ones last.
 void RegisterLevelBenchmarks();
 void RegisterSaveBenchmarks();
 void RegisterFrameBenchmarks();

@@ -1,6 +1,8 @@
 // The game started headless as a player's launch starts it, up to its home screen: the game
 // binary beside the benchmark runs a script that quits as soon as the home screen is shown.
 // Times the whole process (start, boot scene, game scene, exit) and reads its peak resident memory.
+// Linux counts a spawned child's peak from before its exec too, that is this process's size at
+// the time, so it runs first, while the benchmark process is still smaller than the game.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>

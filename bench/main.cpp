@@ -24,13 +24,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "plimzo_bench: %s\n", error.c_str());
         return 1;
     }
+    RegisterStartupBenchmarks();  // first, while this process is small (see StartupBench.cpp)
     RegisterLevelBenchmarks();
     RegisterSaveBenchmarks();
     RegisterFrameBenchmarks();
     RegisterRopeSceneBenchmarks();
     RegisterDrawnFrameBenchmarks();
     RegisterVictoryFrameBenchmarks();
-    RegisterStartupBenchmarks();
 
     BenchReport report;
     benchmark::RunSpecifiedBenchmarks(&report);
