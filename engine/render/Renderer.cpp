@@ -444,8 +444,8 @@ CachedTexture* spriteRaster(SpriteCache& cache, SDL_Renderer* r, const Sprite& s
     return it->second.texture ? &it->second : nullptr;
 }
 
-// The raster an upright sprite drawn at `w` x `h` is copied from (see SpriteRasterSizes).
-CachedTexture* uprightRaster(SpriteCache& cache, SpriteRasterSizes& sizes, SDL_Renderer* r, const Sprite& s, float w, float h,
+// The raster a UI sprite drawn at `w` x `h` is copied from (see SpriteRasterSizes).
+CachedTexture* sizedRaster(SpriteCache& cache, SpriteRasterSizes& sizes, SDL_Renderer* r, const Sprite& s, float w, float h,
                              std::uint64_t frame)
 {
     const int ew = std::clamp(static_cast<int>(std::lround(w)), 1, SpriteRasterSizes::maxSide);
@@ -487,9 +487,10 @@ void Renderer::DrawSprite(const Sprite& s, const Rect& dest, float rotationDegre
                           bool flipY)
 {
     if (!renderer || color.a <= 0 || dest.w == 0 || dest.h == 0) return;
-    const bool upright = impl->drawingScreen && rotationDegrees == 0 && !flipX && !flipY && dest.w > 0 && dest.h > 0;
-    CachedTexture* c = upright ? uprightRaster(impl->sprites, impl->spriteSizes, renderer, s, dest.w, dest.h, impl->frame)
-                               : spriteRaster(impl->sprites, renderer, s, dest.w, dest.h, impl->frame);
+    // Turning sprites too: a raster of the drawn size spares the rotation a scaling pass.
+    const bool sized = impl->drawingScreen && !flipX && !flipY && dest.w > 0 && dest.h > 0;
+    CachedTexture* c = sized ? sizedRaster(impl->sprites, impl->spriteSizes, renderer, s, dest.w, dest.h, impl->frame)
+                             : spriteRaster(impl->sprites, renderer, s, dest.w, dest.h, impl->frame);
     if (!c) return;
     tint(*c, color);
     SDL_FRect dst{dest.x, dest.y, dest.w, dest.h};

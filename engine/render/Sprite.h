@@ -34,7 +34,7 @@ private:
     Vec2 natural;
 };
 
-// Which raster a sprite drawn upright at a given size is copied from. A sprite drawn at one size
+// Which raster a UI sprite drawn at a given size is copied from. A sprite drawn at one size
 // frame after frame gets a raster of exactly that size, copied one to one (the cheapest copy, and
 // the sharpest). While its size keeps changing (appear animations, pulses, wobbles) it is drawn
 // scaled from a raster on a ladder of sizes 1.25 apart, so an animation makes a few rasters
