@@ -62,6 +62,12 @@ bool Window::Open(const WindowOptions& options, std::string* error)
     if (!headless) {
         w = EM_ASM_INT({ return window.innerWidth; });
         h = EM_ASM_INT({ return window.innerHeight; });
+        // The software renderer draws one pixel per window unit: without WebGL the canvas must not be high-DPI.
+        const bool webgl = EM_ASM_INT({
+            const c = document.createElement('canvas');
+            return (c.getContext('webgl2') || c.getContext('webgl')) ? 1 : 0;
+        });
+        if (!webgl) flags &= ~SDL_WINDOW_ALLOW_HIGHDPI;
     }
 #endif
     window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);

@@ -148,8 +148,9 @@ const failedMessage = page => page.waitForFunction(() => {
 
 // What the page does when the browser or the network lets it down.
 const faults = [
-  { name: 'no WebGL: the software renderer draws', args: ['--disable-webgl'], play: async (page, cdp) => {
+  { name: 'no WebGL: the software renderer draws', args: ['--disable-webgl'], play: async (page, cdp, shotDir) => {
     await winFirstLevel(page, cdp);
+    if (shotDir) await page.screenshot({ path: path.join(shotDir, 'web_victory_no_webgl.png') });
     if (await page.evaluate(() => !!document.createElement('canvas').getContext('webgl')))
       throw new Error('WebGL was still there');
   } },
@@ -164,12 +165,12 @@ const faults = [
   { name: 'the data file is missing', prepare: page => downloadFails(page, 404), play: failedMessage },
 ];
 
-async function faultCase(fault, url, launch) {
+async function faultCase(fault, url, launch, shotDir) {
   const browser = await launch(fault.args || []);
   try {
     await withPage(browser, fault.prepare, async (page, cdp) => {
       await page.goto(url);
-      await fault.play(page, cdp);
+      await fault.play(page, cdp, shotDir);
     });
   } finally {
     await browser.close();
@@ -198,7 +199,7 @@ try {
   }
   for (const fault of faults) {
     try {
-      await faultCase(fault, url, launch);
+      await faultCase(fault, url, launch, shots);
       console.log(`ok: ${fault.name}`);
     } catch (e) {
       ++faultsFailed;
