@@ -311,6 +311,8 @@ int main(int argc, char** argv)
     engine.setFixedStepsPerFrameLocked(opt.headless);
     engine.setDrawEnabled(!opt.headless);
     engine.onSceneLoaded = [](int index) { EventLog::Emit("scene_loaded", {{"index", index}}); };
+    // Without its scene the game has nothing to show: stop rather than run empty.
+    engine.onSceneLoadFailed = [&](int index) { fatal("scene " + std::to_string(index) + " could not be loaded"); };
     EventSystem::Install();
     Text::SetDefaultFont("fonts/CherryBomb-Regular.otf");
     Physics2D::Install();
@@ -321,6 +323,7 @@ int main(int argc, char** argv)
         if (Camera* cam = Camera::main()) return cam->WorldToScreenPoint(w);
         return std::nullopt;
     };
+    hooks.screenSize = [] { return Camera::screenSize(); };
     hooks.locateObject = [](const std::string& name) -> std::optional<Vec2> {
         GameObject* go = EventSystem::FindByName(name);
         if (!go) return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/Fields.h"
 #include "engine/core/Project.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Log.h"
@@ -34,8 +35,31 @@ void SetRoot(const std::string& dir)
 const std::string& Root() { return assetRoot; }
 void SetGeneratedRoot(const std::string& dir) { generatedRoot = dir; }
 const std::string& GeneratedRoot() { return generatedRoot; }
+bool IsSafePath(const std::string& relative, std::string* error)
+{
+    auto refuse = [&](const char* why) {
+        if (error) *error = "asset path \"" + relative + "\" " + why;
+        return false;
+    };
+    if (relative.empty()) return refuse("is empty");
+    if (relative.front() == '/' || relative.front() == '\\') return refuse("is absolute; asset paths are relative to assets/");
+    if (relative.find('\0') != std::string::npos) return refuse("holds a NUL byte");
+    for (std::size_t at = 0; at <= relative.size();) {
+        std::size_t end = relative.find_first_of("/\\", at);
+        if (end == std::string::npos) end = relative.size();
+        if (relative.compare(at, end - at, "..") == 0) return refuse("leaves assets/");
+        at = end + 1;
+    }
+    return true;
+}
+
 std::string Path(const std::string& relative)
 {
+    std::string why;
+    if (!IsSafePath(relative, &why)) {
+        Log::Error(why);
+        return {};
+    }
     std::string inRoot = assetRoot + "/" + relative;
     if (Files::Exists(inRoot)) return inRoot;
     std::string generated = generatedRoot + "/" + relative;
@@ -96,7 +120,7 @@ int Project::LayerMask(const std::vector<std::string>& names) const
 
 bool Project::Load(const std::string& path, std::string* error)
 {
-    auto text = Files::ReadText(path, error);
+    auto text = Files::ReadText(path, error, 1u << 20);
     if (!text) return false;
     auto doc = nlohmann::json::parse(*text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
@@ -126,6 +150,24 @@ bool Project::Load(const std::string& path, std::string* error)
         if (doc.contains("scenes")) scenes = doc.at("scenes").get<std::vector<std::string>>();
         if (doc.contains("physics")) {
             const auto& p = doc.at("physics");
+            if (!p.is_object()) {
+                if (error) *error = path + ": \"physics\" must be an object";
+                return false;
+            }
+            // Solver iterations past these hang the step or do nothing; gravity must be a real number.
+            auto check = [&](const char* field, double lo, double hi) {
+                if (!p.contains(field)) return true;
+                const auto& v = p.at(field);
+                const bool integral = std::string(field) != "gravityY";
+                if ((integral ? v.is_number_integer() : v.is_number()) && v.get<double>() >= lo && v.get<double>() <= hi)
+                    return true;
+                if (error)
+                    *error = path + ": physics, field \"" + field + "\": " + v.dump() + " is not " + (integral ? "a whole number " : "") +
+                             "in " + Fields::shortNumber(lo) + "..." + Fields::shortNumber(hi);
+                return false;
+            };
+            if (!check("gravityY", -1000, 1000) || !check("velocityIterations", 1, 100) || !check("positionIterations", 1, 100))
+                return false;
             gravityY = p.value("gravityY", gravityY);
             velocityIterations = p.value("velocityIterations", velocityIterations);
             positionIterations = p.value("positionIterations", positionIterations);

@@ -8,7 +8,10 @@ const std::string& Root();
 // A second folder for files made at build time (synthesised sounds); searched after the root.
 void SetGeneratedRoot(const std::string& dir);
 const std::string& GeneratedRoot();
-// The path of an asset: in the root when it exists there, else in the generated root.
+// Whether a relative asset path stays inside the asset folders: not empty, not absolute, no "..".
+bool IsSafePath(const std::string& relative, std::string* error = nullptr);
+// The path of an asset: in the root when it exists there, else in the generated root. A path that
+// would leave the asset folders gives "", which no file read accepts.
 std::string Path(const std::string& relative);
 }  // namespace Assets
 

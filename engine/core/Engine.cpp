@@ -143,7 +143,10 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int buildIndex)
 void Engine::performSceneLoad(int buildIndex)
 {
     auto tpl = Template::Load(sceneFiles[static_cast<std::size_t>(buildIndex)]);
-    if (!tpl) return;  // the loader has logged which file and why
+    if (!tpl) {  // the loader has logged which file and why
+        if (onSceneLoadFailed) onSceneLoadFailed(buildIndex);
+        return;
+    }
     // Unload every scene but the persistent one.
     while (scenes.size() > 1) {
         Scene* s = scenes.back().get();
@@ -155,7 +158,10 @@ void Engine::performSceneLoad(int buildIndex)
         scenes.pop_back();
     }
     Scene& scene = CreateScene(tpl->name(), buildIndex);
-    tpl->InstantiateScene(scene);
+    if (!tpl->InstantiateScene(scene)) {
+        if (onSceneLoadFailed) onSceneLoadFailed(buildIndex);
+        return;
+    }
     if (onSceneLoaded) onSceneLoaded(buildIndex);
 }
 

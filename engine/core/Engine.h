@@ -63,6 +63,8 @@ public:
     std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
     // Raised after a scene has been loaded, with its build index.
     std::function<void(int)> onSceneLoaded;
+    // A scene file that could not be read or built (the loader has logged why).
+    std::function<void(int)> onSceneLoadFailed;
     void DontDestroyOnLoad(GameObject& object);
 
     // Destruction.

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <functional>
+#include <sstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -45,16 +47,53 @@ public:
         throw TemplateError(ctx.file + ": " + where + ", field \"" + field + "\": " + what);
     }
 
+    // No field of the game needs more; larger values come from broken files and break the physics.
+    static constexpr double kMaxMagnitude = 1e6;
+
     void operator()(const char* name, bool& v) { read(name, v, &nlohmann::json::is_boolean, "a boolean"); }
-    void operator()(const char* name, int& v) { read(name, v, &nlohmann::json::is_number_integer, "an integer"); }
-    void operator()(const char* name, float& v) { read(name, v, &nlohmann::json::is_number, "a number"); }
+    void operator()(const char* name, int& v)
+    {
+        if (!has(name)) return;
+        v = Integer(values.at(name), [&](const std::string& what) { fail(name, what); });
+    }
+    void operator()(const char* name, float& v)
+    {
+        if (!has(name)) return;
+        v = Number(values.at(name), -kMaxMagnitude, kMaxMagnitude, [&](const std::string& what) { fail(name, what); });
+    }
     void operator()(const char* name, std::string& v) { read(name, v, &nlohmann::json::is_string, "a string"); }
     void operator()(const char* name, Vec2& v)
     {
         if (!has(name)) return;
         const auto& j = values.at(name);
         if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) fail(name, "expected [x, y]");
-        v = {j[0].get<float>(), j[1].get<float>()};
+        auto bad = [&](const std::string& what) { fail(name, what); };
+        v = {Number(j[0], -kMaxMagnitude, kMaxMagnitude, bad), Number(j[1], -kMaxMagnitude, kMaxMagnitude, bad)};
+    }
+
+    // A JSON number within lo..hi as a float; otherwise `bad` is called with the reason (and must throw).
+    template <class Bad>
+    static float Number(const nlohmann::json& j, double lo, double hi, Bad&& bad)
+    {
+        if (!j.is_number()) bad("expected a number");
+        const double d = j.get<double>();
+        if (!(d >= lo && d <= hi)) bad(j.dump() + " is outside " + shortNumber(lo) + "..." + shortNumber(hi));
+        return static_cast<float>(d);
+    }
+    template <class Bad>
+    static int Integer(const nlohmann::json& j, Bad&& bad)
+    {
+        if (!j.is_number_integer()) bad("expected an integer");
+        const bool fits = j.is_number_unsigned() ? j.get<std::uint64_t>() <= std::uint64_t{INT32_MAX}
+                                                 : j.get<std::int64_t>() >= INT32_MIN && j.get<std::int64_t>() <= INT32_MAX;
+        if (!fits) bad(j.dump() + " does not fit a 32-bit integer");
+        return static_cast<int>(j.get<std::int64_t>());
+    }
+    static std::string shortNumber(double d)
+    {
+        std::ostringstream out;
+        out << d;
+        return out.str();
     }
     // "#rrggbb", "#rrggbbaa" or [r, g, b, a] in 0..1.
     void operator()(const char* name, Color& v);

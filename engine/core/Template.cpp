@@ -1,5 +1,6 @@
 #include "engine/core/Template.h"
 
+#include <cmath>
 #include <unordered_map>
 
 #include "engine/core/ComponentRegistry.h"
@@ -32,6 +33,14 @@ public:
     std::unique_ptr<GameObject> build(const Json& node, InstantiationScope& scope, const std::string& file, int depth)
     {
         if (depth > 32) throw TemplateError(file + ": templates nest too deeply (a template including itself?)");
+        // Children nest too, and each level is a call: bound the whole depth, not just templates.
+        struct Nest {
+            int& n;
+            explicit Nest(int& count) : n(++count) {}
+            ~Nest() { --n; }
+        } nest(nesting);
+        if (nesting > kMaxNesting)
+            throw TemplateError(file + ": objects nest more than " + std::to_string(kMaxNesting) + " levels deep");
         if (!node.is_object()) throw TemplateError(file + ": an object description must be a JSON object");
         std::unique_ptr<GameObject> go;
         const std::string objectName = node.value("name", std::string());
@@ -62,7 +71,10 @@ public:
                 for (const auto& c : comps) addComponent(*go, c, scope, file);
             }
         }
-        if (node.contains("id")) scope.ids[node.at("id").get<std::string>()] = go.get();
+        if (node.contains("id")) {
+            if (!node.at("id").is_string()) throw TemplateError(file + ": object \"" + go->name + "\", field \"id\": expected a string");
+            scope.ids[node.at("id").get<std::string>()] = go.get();
+        }
         if (node.contains("children")) {
             const auto& kids = node.at("children");
             if (!kids.is_array()) throw TemplateError(file + ": object \"" + go->name + "\": \"children\" must be a list");
@@ -83,6 +95,10 @@ public:
     static void attachChild(GameObject& parent, std::unique_ptr<GameObject> child);
 
 private:
+    static constexpr double kMaxPosition = 1e4;  // metres
+    static constexpr double kMaxRotation = 1e5;  // degrees
+    static constexpr double kMinScale = 1e-3, kMaxScale = 1e3;
+
     void applyObjectProperties(GameObject& go, const Json& node, const std::string& file)
     {
         const std::string where = "object \"" + go.name + "\"";
@@ -96,16 +112,28 @@ private:
                 if (layer < 0 || layer > 31) throw TemplateError("unknown layer " + l.dump());
                 go.setLayer(layer);
             }
-            auto vec = [&](const char* key) {
+            // Far outside these, Box2D asserts or the float conversion overflows.
+            auto number = [&](const char* key, const Json& j, double lo, double hi) {
+                return Fields::Number(j, lo, hi, [&](const std::string& what) -> void {
+                    throw TemplateError(std::string("field \"") + key + "\": " + what);
+                });
+            };
+            auto vec = [&](const char* key, double lo, double hi) {
                 const auto& j = node.at(key);
                 if (!j.is_array() || j.size() < 2) throw TemplateError(std::string("\"") + key + "\" must be [x, y]");
-                return Vec2{j[0].get<float>(), j[1].get<float>()};
+                return Vec2{number(key, j[0], lo, hi), number(key, j[1], lo, hi)};
             };
-            if (node.contains("position")) go.transform().setLocalPosition(vec("position"));
-            if (node.contains("rotation")) go.transform().setLocalRotation(node.at("rotation").get<float>());
+            if (node.contains("position")) go.transform().setLocalPosition(vec("position", -kMaxPosition, kMaxPosition));
+            if (node.contains("rotation"))
+                go.transform().setLocalRotation(number("rotation", node.at("rotation"), -kMaxRotation, kMaxRotation));
             if (node.contains("scale")) {
                 const auto& s = node.at("scale");
-                go.transform().setLocalScale(s.is_number() ? Vec2{s.get<float>(), s.get<float>()} : vec("scale"));
+                Vec2 scale = s.is_number() ? Vec2{number("scale", s, -kMaxScale, kMaxScale), 0} : vec("scale", -kMaxScale, kMaxScale);
+                if (s.is_number()) scale.y = scale.x;
+                // Mirrored (negative) scales are fine; vanishing ones are not.
+                if (std::abs(scale.x) < kMinScale || std::abs(scale.y) < kMinScale)
+                    throw TemplateError("field \"scale\": " + s.dump() + " is smaller than " + Fields::shortNumber(kMinScale));
+                go.transform().setLocalScale(scale);
             }
         } catch (const TemplateError& e) {
             throw TemplateError(file + ": " + where + ": " + e.what());
@@ -174,8 +202,11 @@ private:
         }
     }
 
+    static constexpr int kMaxNesting = 64;
+
     InstantiationContext& ctx;
     std::vector<std::unique_ptr<InstantiationScope>> scopes;
+    int nesting = 0;
 };
 
 void Builder::attachChild(GameObject& parent, std::unique_ptr<GameObject> child)
@@ -196,9 +227,11 @@ bool runBuild(const std::string& file, BuildFn&& fn)
     try {
         roots = fn(builder, ctx);
         for (auto& resolveRef : ctx.pendingRefs) resolveRef();
-    } catch (const TemplateError& e) {
+    } catch (const std::exception& e) {
         Engine::Get().endDeferredActivation();
-        Log::Error(e.what());
+        // Content errors name the file, object and field; anything else still names the file.
+        if (dynamic_cast<const TemplateError*>(&e)) Log::Error(e.what());
+        else Log::Error(file + ": " + e.what());
         for (auto* r : roots) Engine::Get().DestroyImmediate(r);
         return false;
     }
@@ -216,6 +249,10 @@ std::shared_ptr<const Template> Template::Load(const std::string& assetPath)
     auto it = cache().find(assetPath);
     if (it != cache().end()) return it->second;
     std::string error;
+    if (!Assets::IsSafePath(assetPath, &error)) {
+        Log::Error("cannot load template " + assetPath + ": " + error);
+        return nullptr;
+    }
     auto text = Files::ReadText(Assets::Path(assetPath), &error);
     if (!text) {
         Log::Error("cannot load template " + assetPath + ": " + error);
@@ -275,8 +312,9 @@ bool Template::InstantiateScene(Scene& scene) const
     return runBuild(filePath, [&](Builder& b, InstantiationContext&) {
         std::vector<GameObject*> roots;
         InstantiationScope& scope = b.newScope();
+        if (!doc.is_object() || !doc.contains("objects") || !doc.at("objects").is_array())
+            throw TemplateError(filePath + ": a scene must be an object with a list \"objects\"");
         const auto& objects = doc.at("objects");
-        if (!objects.is_array()) throw TemplateError(filePath + ": \"objects\" must be a list");
         for (const auto& node : objects) {
             auto go = b.build(node, scope, filePath, 0);
             roots.push_back(scene.AddRoot(std::move(go)));
@@ -303,7 +341,8 @@ void Fields::operator()(const char* name, Color& v)
         return;
     }
     if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
-        v = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() == 4 ? j[3].get<float>() : 1.0f};
+        auto part = [&](const Json& c) { return Number(c, 0, 1, [&](const std::string& what) { fail(name, what); }); };
+        v = {part(j[0]), part(j[1]), part(j[2]), j.size() == 4 ? part(j[3]) : 1.0f};
         return;
     }
     fail(name, "expected a colour");

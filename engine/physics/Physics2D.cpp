@@ -88,6 +88,10 @@ void containing(Vec2 point, int mask, Vec2 castDirection, std::vector<Candidate>
 std::vector<Candidate> castRay(Vec2 origin, Vec2 direction, float length, int mask, bool all)
 {
     std::vector<Candidate> found;
+    // Box2D's tree asserts on a ray that is not finite; such a ray meets nothing.
+    if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(direction.x) || !std::isfinite(direction.y) ||
+        !std::isfinite(length))
+        return found;
     containing(origin, mask, direction, found);
     if (!all && !found.empty()) return nearestPerCollider(found);
     if (length > 0) {

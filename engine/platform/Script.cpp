@@ -1,6 +1,7 @@
 #include "engine/platform/Script.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "engine/platform/Input.h"
@@ -22,17 +23,21 @@ std::optional<ScriptRunner::Line> ScriptRunner::parseLine(const json& j, int num
     Line line;
     line.number = number;
     int timings = 0;
-    auto timing = [&](const char* key, Line::Timing t) {
+    // Beyond these no run lasts, and frame counts past them would not fit the frame counter.
+    constexpr double maxFrames = 1e9, maxSeconds = 1e7;
+    auto timing = [&](const char* key, Line::Timing t, double max) {
         if (!j.contains(key)) return true;
         ++timings;
-        if (!j.at(key).is_number() || j.at(key).get<double>() < 0) return false;
+        if (!j.at(key).is_number()) return false;
+        const double v = j.at(key).get<double>();
+        if (!(v >= 0 && v <= max)) return false;
         line.timing = t;
-        line.when = j.at(key).get<double>();
+        line.when = v;
         return true;
     };
-    if (!timing("frame", Line::Timing::Frame) || !timing("time", Line::Timing::Time) ||
-        !timing("after", Line::Timing::After) || !timing("after_frames", Line::Timing::AfterFrames))
-        return bad("a time or frame must be a non-negative number");
+    if (!timing("frame", Line::Timing::Frame, maxFrames) || !timing("time", Line::Timing::Time, maxSeconds) ||
+        !timing("after", Line::Timing::After, maxSeconds) || !timing("after_frames", Line::Timing::AfterFrames, maxFrames))
+        return bad("a frame must be a number from 0 to 1e9, a time one from 0 to 1e7 seconds");
     if (timings > 1) return bad("give at most one of frame, time, after, after_frames");
 
     int found = 0;
@@ -56,7 +61,9 @@ std::optional<ScriptRunner::Line> ScriptRunner::parseLine(const json& j, int num
         if (!world && !p.contains("screen")) return false;
         const json& xy = p.at(world ? "world" : "screen");
         if (!xy.is_array() || xy.size() != 2 || !xy[0].is_number() || !xy[1].is_number()) return false;
-        out = {world, {xy[0].get<float>(), xy[1].get<float>()}};
+        // Any point far off the screen acts as the edge it is clamped to when played.
+        auto coordinate = [](const json& v) { return static_cast<float>(std::clamp(v.get<double>(), -1e6, 1e6)); };
+        out = {world, {coordinate(xy[0]), coordinate(xy[1])}};
         return true;
     };
     if (line.command == "press" || line.command == "move" || line.command == "release") {
@@ -66,8 +73,10 @@ std::optional<ScriptRunner::Line> ScriptRunner::parseLine(const json& j, int num
             !point(v.at("to"), line.b))
             return bad("swipe needs \"from\" and \"to\" points");
         if (v.contains("frames")) {
-            if (!v.at("frames").is_number_integer() || v.at("frames").get<int>() < 1) return bad("swipe frames must be >= 1");
-            line.frames = v.at("frames").get<int>();
+            const json& f = v.at("frames");
+            if (!f.is_number_integer() || f.get<double>() < 1 || f.get<double>() > 100000)
+                return bad("swipe frames must be a whole number from 1 to 100000");
+            line.frames = f.get<int>();
         } else {
             line.frames = 8;
         }
@@ -102,8 +111,10 @@ std::optional<ScriptRunner::Line> ScriptRunner::parseLine(const json& j, int num
         for (const auto& n : line.events)
             if (n.empty()) return bad("wait needs an event name");
         if (v.is_object() && v.contains("timeout")) {
-            if (!v.at("timeout").is_number() || v.at("timeout").get<double>() <= 0) return bad("wait timeout must be > 0");
-            line.timeout = v.at("timeout").get<double>();
+            const json& t = v.at("timeout");
+            if (!t.is_number() || !(t.get<double>() > 0 && t.get<double>() <= maxSeconds))
+                return bad("wait timeout must be more than 0 and at most 1e7 seconds");
+            line.timeout = t.get<double>();
         }
         if (v.is_object() && v.contains("fail")) {
             if (!v.at("fail").is_boolean()) return bad("wait fail takes true or false");
@@ -111,8 +122,8 @@ std::optional<ScriptRunner::Line> ScriptRunner::parseLine(const json& j, int num
         }
         line.text = line.events.front();
     } else if (line.command == "quit") {
-        if (v.is_number_integer()) line.exitCode = v.get<int>();
-        else if (!v.is_boolean()) return bad("quit takes true or an exit code");
+        if (v.is_number_integer() && v.get<double>() >= 0 && v.get<double>() <= 255) line.exitCode = v.get<int>();
+        else if (!v.is_boolean()) return bad("quit takes true or an exit code from 0 to 255");
     }
     return line;
 }
@@ -142,9 +153,16 @@ bool ScriptRunner::Parse(const std::string& text, std::string* error)
 
 std::optional<Vec2> ScriptRunner::screenPoint(const Point& p)
 {
-    if (!p.world) return p.p;
-    if (!hooks.worldToScreen) return std::nullopt;
-    return hooks.worldToScreen(p.p);
+    std::optional<Vec2> at = p.p;
+    if (p.world) {
+        if (!hooks.worldToScreen) return std::nullopt;
+        at = hooks.worldToScreen(p.p);
+        if (!at) return std::nullopt;
+    }
+    // A pointer cannot leave the screen; a stroke to a point far outside would not end anywhere real.
+    const Vec2 size = hooks.screenSize ? hooks.screenSize() : Vec2{1e6f, 1e6f};
+    auto clamp = [](float v, float hi) { return std::isfinite(v) ? std::clamp(v, 0.0f, hi) : 0.0f; };
+    return Vec2{clamp(at->x, size.x), clamp(at->y, size.y)};
 }
 
 void ScriptRunner::OnEvent(const std::string& event)
@@ -252,7 +270,7 @@ void ScriptRunner::Step(std::int64_t frame, double realTime)
         }
         return;
     }
-    while (next < lines.size()) {
+    for (;;) {
         if (waiting) {
             if (!eventSeen) {
                 if (waitDeadline > 0 && realTime > waitDeadline) {
@@ -273,6 +291,7 @@ void ScriptRunner::Step(std::int64_t frame, double realTime)
             lastRunFrame = frame;
             lastRunTime = realTime;
         }
+        if (next >= lines.size()) return;
         const Line& line = lines[next];
         bool due = true;
         switch (line.timing) {

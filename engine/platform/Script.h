@@ -28,6 +28,8 @@ class ScriptRunner {
 public:
     struct Hooks {
         std::function<std::optional<Vec2>(Vec2 world)> worldToScreen;
+        // Logical screen size; points are clamped into it.
+        std::function<Vec2()> screenSize;
         std::function<std::optional<Vec2>(const std::string& objectName)> locateObject;
         // A stroke (screen points) that crosses the named object and nothing like it.
         std::function<std::optional<std::pair<Vec2, Vec2>>(const std::string& objectName)> strokeAcross;
@@ -52,7 +54,8 @@ public:
     void Step(std::int64_t frame, double realTime);
     // Tells a waiting line that an event happened.
     void OnEvent(const std::string& event);
-    bool finished() const { return next >= lines.size() && !swipe && !retry; }
+    // A last line that waits keeps the script running until its event or its timeout.
+    bool finished() const { return next >= lines.size() && !swipe && !retry && !waiting; }
 
     // How long a line that needs a rope waits for one before it fails.
     static constexpr double ropeWaitSeconds = 1.0;

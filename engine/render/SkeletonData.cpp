@@ -92,7 +92,9 @@ struct SkeletonParser {
     {
         if (!j.contains(field)) return required ? fail(where, field, "missing") : true;
         if (!j.at(field).is_number()) return fail(where, field, "expected a number");
-        v = j.at(field).get<float>();
+        const double d = j.at(field).get<double>();
+        if (!(std::abs(d) <= 1e6)) return fail(where, field, j.at(field).dump() + " is out of range");
+        v = static_cast<float>(d);
         return true;
     }
     bool text(const json& j, const std::string& where, const char* field, std::string& v, bool required = false)

@@ -35,9 +35,21 @@ void Rope::Serialize(Fields& f)
 
 int Rope::SegmentCount(float span, float length)
 {
-    if (length <= 0) return 0;
-    return static_cast<int>(std::nearbyint(span / length));  // the default mode rounds halves to even
+    if (!(length > 0) || !(span >= 0)) return 0;
+    const double n = std::nearbyint(static_cast<double>(span) / length);  // the default mode rounds halves to even
+    return n <= kMaxSegments ? static_cast<int>(n) : kMaxSegments + 1;
 }
+
+namespace {
+// A rope asked for more segments than it may have: names the rope and the field, and builds none.
+bool tooManySegments(const GameObject& rope, int count, float span, float jointLength)
+{
+    if (count <= Rope::kMaxSegments) return false;
+    Log::Error("rope \"" + rope.name + "\", field \"jointLength\": " + Fields::shortNumber(jointLength) + " over " +
+               Fields::shortNumber(span) + " m needs more than " + std::to_string(Rope::kMaxSegments) + " segments");
+    return true;
+}
+}  // namespace
 
 Level* Rope::level() const { return owner.get(); }
 void Rope::SetLevel(Level* l) { owner = l; }
@@ -87,6 +99,7 @@ void Rope::Connect()
     placeBetweenEnds();
     const float span = Vec2::Distance(head->transform().position(), tail->transform().position());
     count = SegmentCount(span, jointLength);
+    if (tooManySegments(gameObject(), count, span, jointLength)) count = 0;
     if (lineRenderer) lineRenderer->SetPositionCount(count);
     for (int i = 0; i < count; ++i) {
         RopeJoint* seg = makeSegment(i, jointLength);
@@ -118,6 +131,7 @@ void Rope::Connect(RopeTarget* newHead, RopeTarget* newTail, float length)
     joints.clear();
     placeBetweenEnds();
     count = SegmentCount(length, jointLength);
+    if (tooManySegments(gameObject(), count, length, jointLength)) count = 0;
     if (lineRenderer) lineRenderer->SetPositionCount(count);
     const Vec2 h = head->transform().position(), t = tail->transform().position();
     const float spacing = count > 0 ? Vec2::Distance(h, t) / count : 0;

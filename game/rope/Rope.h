@@ -54,7 +54,10 @@ public:
     RopeTarget* GetOtherTarget(RopeTarget* target) const;
     void SetLevel(Level* level);
 
-    // Segments for a span, rounded to the nearest whole number with halves to the even neighbour.
+    // More would overflow the physics engine's pair buffer long before anyone could see them.
+    static constexpr int kMaxSegments = 500;
+    // Segments for a span, rounded to the nearest whole number with halves to the even neighbour;
+    // kMaxSegments + 1 for anything over the limit (or not finite), 0 for no length.
     static int SegmentCount(float span, float jointLength);
 
 private:

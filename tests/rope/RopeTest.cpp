@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/platform/Log.h"
 #include "game/flow/Level.h"
 #include "game/rope/HintRope.h"
 #include "game/rope/Rope.h"
@@ -115,6 +116,28 @@ TEST_F(RopeTest, aPlacedRopeBuildsItsSegmentsWithMotorsOnTheInnerOnes)
     EXPECT_NEAR(r->distanceJoint()->distance(), 0.135f + 1.35f * 1.05f, 1e-3f);
     EXPECT_EQ(targetNamed(*l, "a")->connectedRopes.size(), 1u);
     EXPECT_EQ(targetNamed(*l, "w")->connectedRopes.size(), 1u);
+}
+
+TEST_F(RopeTest, aJointLengthThatAsksForTooManySegmentsBuildsNoneAndNamesTheRope)
+{
+    for (float length : {1e-4f, 1e-30f}) {
+        SCOPED_TRACE(length);
+        std::vector<std::string> errors;
+        Log::SetErrorSink([&](const std::string& m) { errors.push_back(m); });
+        json r = rope("r", "a", "w");
+        r["set"]["Rope"]["jointLength"] = length;
+        Level* l = build(level({anchor("a", 0, 4), weight("w", 0, 4 - 1.35f), r}));
+        frames(3);
+        Log::SetErrorSink(nullptr);
+        ASSERT_TRUE(l);
+        EXPECT_TRUE(ropeNamed(*l, "r")->ropeJoints().empty());
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("rope \"r\", field \"jointLength\""), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("more than 500 segments"), std::string::npos) << errors[0];
+        Engine::Get().DestroyImmediate(&l->gameObject());
+    }
+    EXPECT_EQ(Rope::SegmentCount(250.f, 0.5f), 500);
+    EXPECT_EQ(Rope::SegmentCount(1.f, 1e-30f), Rope::kMaxSegments + 1);
 }
 
 TEST_F(RopeTest, aCutFadesOneSegmentPerSideEveryTwentiethOfASecond)

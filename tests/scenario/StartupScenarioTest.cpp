@@ -124,15 +124,52 @@ TEST(StartupScenario, savesAndDataDirectoriesThatCannotBeUsedNeverStopTheGame)
     }
 }
 
+// A copy of the game whose scenes/game.json is replaced; every other asset is the real one.
+std::string gameWithBrokenScene(const TempDir& dir, const std::string& gameScene)
+{
+    const fs::path binary = PLIMZO_BINARY;
+    const fs::path assets = fs::path(PLIMZO_SOURCE_DIR) / "assets";
+    fs::copy_file(binary, dir.file("plimzo"));
+    fs::create_directories(dir.file("assets/scenes"));
+    for (const auto& entry : fs::directory_iterator(assets))
+        if (entry.path().filename() != "scenes") fs::create_symlink(entry.path(), dir.file("assets") / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(assets / "scenes"))
+        if (entry.path().filename() != "game.json")
+            fs::create_symlink(entry.path(), dir.file("assets/scenes") / entry.path().filename());
+    std::ofstream(dir.file("assets/scenes/game.json")) << gameScene;
+    fs::create_symlink(binary.parent_path() / "generated", dir.file("generated"));
+    return dir.file("plimzo");
+}
+
+TEST(StartupScenario, aBrokenGameSceneStopsTheRunWithAnErrorNamingIt)
+{
+    for (const char* scene : {"{\"name\": \"game\"", "[]", "{\"name\": \"game\"}"}) {
+        SCOPED_TRACE(scene);
+        TempDir work, data, game;
+        const std::string binary = gameWithBrokenScene(game, scene);
+        HarnessRun run = runGame(work, data.path(), "{\"wait\": {\"event\": \"screen\", \"timeout\": 10}}\n", "", binary);
+        EXPECT_EQ(run.exitCode, 1) << run.describe();
+        EXPECT_NE(run.output.find("scenes/game.json"), std::string::npos) << run.describe();
+        EXPECT_TRUE(run.named("screen").empty()) << run.describe();
+    }
+}
+
 TEST(StartupScenario, commandLineMistakesExitWithTwoAndNameTheProblem)
 {
     TempDir work, data;
+    fs::create_directory(work.file("a-directory"));
+    ::mkfifo(work.file("a-fifo").c_str(), 0644);
+    const std::string scriptDir = "--script '" + work.file("a-directory") + "'";
+    const std::string scriptFifo = "--script '" + work.file("a-fifo") + "'";
     struct Case {
         const char* script;
-        const char* extra;
-        const char* expected;
+        std::string extra;
+        std::string expected;
     };
     const Case cases[] = {
+        {"{\"quit\": 0}\n", scriptDir, work.file("a-directory") + ": it is a directory"},
+        {"{\"quit\": 0}\n", scriptFifo, work.file("a-fifo") + ": it is not a regular file"},
+        {"{\"after_frames\": 1e19, \"quit\": 0}\n", "", "line 1"},
         {"{\"quit\": 0}\n{\"tap\": 3}\n", "", "line 2"},
         {"{\"wait\": \"screen\"}\nnot json\n", "", "line 2"},
         {"{\"frame\": 1, \"jump\": true}\n", "", "line 1"},
@@ -146,6 +183,21 @@ TEST(StartupScenario, commandLineMistakesExitWithTwoAndNameTheProblem)
         EXPECT_EQ(run.exitCode, 2) << run.describe();
         EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
     }
+}
+
+TEST(StartupScenario, aStrokeBetweenPointsFarOffTheScreenIsPlayedAtItsEdges)
+{
+    TempDir work, data;
+    HarnessRun run = runGame(work, data.path(),
+                             "{\"wait\": {\"event\": \"screen\", \"timeout\": 10}}\n"
+                             "{\"tap\": \"PlayButton\"}\n"
+                             "{\"wait\": {\"event\": \"level_start\", \"timeout\": 5}}\n"
+                             "{\"press\": {\"screen\": [1e30, 1e30]}}\n"
+                             "{\"move\": {\"screen\": [0, 1e30]}}\n"
+                             "{\"after_frames\": 2, \"release\": {\"screen\": [-1e30, -1e30]}}\n"
+                             "{\"after\": 0.5, \"quit\": 0}\n");
+    EXPECT_EQ(run.exitCode, 0) << run.describe();
+    EXPECT_TRUE(run.named("error").empty()) << run.describe();
 }
 }  // namespace
 

@@ -49,13 +49,13 @@ struct HarnessRun {
 };
 
 inline HarnessRun runGame(const TempDir& work, const std::string& dataDir, const std::string& script,
-                          const std::string& extraArgs = "")
+                          const std::string& extraArgs = "", const std::string& binary = PLIMZO_BINARY)
 {
     const std::string scriptPath = work.file("script.jsonl");
     const std::string eventsPath = work.file("events.jsonl");
     std::ofstream(scriptPath) << script;
     std::remove(eventsPath.c_str());
-    std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '") + PLIMZO_BINARY +
+    std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '") + binary +
                       "' --headless --seed 7 --data-dir '" + dataDir + "' --script '" + scriptPath + "' --events '" +
                       eventsPath + "' " + extraArgs + " 2>&1";
     HarnessRun run;
