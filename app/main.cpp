@@ -22,6 +22,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "game/GameComponents.h"
 #include "game/rope/RopeStroke.h"
@@ -324,6 +325,23 @@ int main(int argc, char** argv)
         return std::nullopt;
     };
     hooks.screenSize = [] { return Camera::screenSize(); };
+    hooks.pressableButtons = [] {
+        std::vector<Vec2> out;
+        for (Behaviour* b : Engine::Get().behaviours()) {
+            auto* s = dynamic_cast<Selectable*>(b);
+            if (!s || !s->isActiveAndEnabled() || !s->IsInteractable()) continue;
+            auto at = EventSystem::ScreenCenterOf(s->gameObject());
+            // Only what is on top at its centre: a button under a panel cannot be pressed.
+            if (!at) continue;
+            GameObject* top = EventSystem::RaycastTopmost(*at);
+            for (const Transform* t = top ? &top->transform() : nullptr; t; t = t->parent())
+                if (&t->gameObject() == &s->gameObject()) {
+                    out.push_back(*at);
+                    break;
+                }
+        }
+        return out;
+    };
     hooks.locateObject = [](const std::string& name) -> std::optional<Vec2> {
         GameObject* go = EventSystem::FindByName(name);
         if (!go) return std::nullopt;

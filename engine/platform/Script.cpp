@@ -10,7 +10,7 @@ using nlohmann::json;
 
 namespace {
 const char* const commands[] = {"press",   "move", "release",    "swipe", "swipe_across", "cut_all",
-                                "probe",   "tap",  "wait",       "screenshot", "quit"};
+                                "probe",   "tap",  "wait",       "screenshot", "quit", "monkey"};
 }
 
 std::optional<ScriptRunner::Line> ScriptRunner::parseLine(const json& j, int number, std::string* error)
@@ -121,6 +121,17 @@ std::optional<ScriptRunner::Line> ScriptRunner::parseLine(const json& j, int num
             line.failOnTimeout = v.at("fail").get<bool>();
         }
         line.text = line.events.front();
+    } else if (line.command == "monkey") {
+        if (!v.is_object() || !v.contains("frames") || !v.at("frames").is_number_integer() ||
+            v.at("frames").get<double>() < 1 || v.at("frames").get<double>() > 1e8)
+            return bad("monkey needs \"frames\", a whole number from 1 to 1e8");
+        line.frames = v.at("frames").get<int>();
+        if (v.contains("seed")) {
+            if (!v.at("seed").is_number_unsigned()) return bad("monkey seed must be a non-negative whole number");
+            line.exitCode = static_cast<int>(v.at("seed").get<std::uint32_t>());
+        } else {
+            line.exitCode = 1;
+        }
     } else if (line.command == "quit") {
         if (v.is_number_integer() && v.get<double>() >= 0 && v.get<double>() <= 255) line.exitCode = v.get<int>();
         else if (!v.is_boolean()) return bad("quit takes true or an exit code from 0 to 255");
@@ -209,6 +220,10 @@ void ScriptRunner::run(const Line& line)
         waitDeadline = line.timeout > 0 ? currentTime + line.timeout : 0;
     } else if (c == "screenshot") {
         if (hooks.screenshot && !hooks.screenshot(line.text)) fail("screenshot " + line.text + " failed");
+    } else if (c == "monkey") {
+        monkey = Monkey{};
+        monkey->state = 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(line.exitCode);
+        monkey->framesLeft = line.frames;
     } else if (c == "quit") {
         if (hooks.quit) hooks.quit(line.exitCode);
     }
@@ -249,6 +264,15 @@ void ScriptRunner::Step(std::int64_t frame, double realTime)
             const std::string what = line.command == "cut_all" ? "no rope to cut"
                                                                 : "nothing named \"" + line.text + "\" to swipe across";
             hooks.fail("script line " + std::to_string(line.number) + ": " + what + " within a second");
+        }
+        return;
+    }
+    if (monkey) {
+        stepMonkey();
+        if (monkey->framesLeft <= 0) {
+            monkey.reset();
+            lastRunFrame = frame;
+            lastRunTime = realTime;
         }
         return;
     }
@@ -312,7 +336,49 @@ void ScriptRunner::Step(std::int64_t frame, double realTime)
         // A screenshot shows the end of this frame, before any later line acts.
         if (line.command == "press" || line.command == "release" || line.command == "tap" || line.command == "swipe" ||
             line.command == "swipe_across" || line.command == "cut_all" || line.command == "screenshot" ||
-            line.command == "quit")
+            line.command == "quit" || line.command == "monkey")
             return;
+    }
+}
+
+std::uint32_t ScriptRunner::Monkey::next()
+{
+    // xorshift64*: the same run for the same seed on every machine.
+    state ^= state >> 12;
+    state ^= state << 25;
+    state ^= state >> 27;
+    return static_cast<std::uint32_t>((state * 2685821657736338717ull) >> 32);
+}
+
+void ScriptRunner::stepMonkey()
+{
+    Monkey& m = *monkey;
+    --m.framesLeft;
+    const Vec2 size = hooks.screenSize ? hooks.screenSize() : Vec2{1080, 1920};
+    auto anywhere = [&] { return Vec2{m.uniform() * size.x, m.uniform() * size.y}; };
+    if (m.strokeLeft > 0) {
+        // A held stroke drifts, then lets go; the last frame of the run always lets go.
+        m.at = {std::clamp(m.at.x + (m.uniform() - 0.5f) * 300, 0.0f, size.x),
+                std::clamp(m.at.y + (m.uniform() - 0.5f) * 300, 0.0f, size.y)};
+        if (--m.strokeLeft == 0 || m.framesLeft == 0) {
+            m.strokeLeft = 0;
+            Input::FeedPointer(m.at, false);
+        } else {
+            Input::FeedPosition(m.at);
+        }
+        return;
+    }
+    if (m.framesLeft == 0) return;
+    const float roll = m.uniform();
+    if (roll < 0.08f) {
+        // Mostly the buttons on show, so every screen they lead to is reached.
+        std::vector<Vec2> buttons = hooks.pressableButtons ? hooks.pressableButtons() : std::vector<Vec2>{};
+        const Vec2 p = buttons.empty() ? anywhere() : buttons[m.next() % buttons.size()];
+        Input::FeedPointer(p, true);
+        Input::FeedPointer(p, false);
+    } else if (roll < 0.14f) {
+        m.at = anywhere();
+        m.strokeLeft = 1 + static_cast<int>(m.next() % 20);
+        Input::FeedPointer(m.at, true);
     }
 }

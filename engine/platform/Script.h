@@ -21,6 +21,8 @@
 //                                 event, when the level has ended or the rope is no longer there)
 //   {"cut_all": true}            (cuts every rope there is in one frame; waits up to a second for one)
 //   {"probe": "bodies"}          (writes a "bodies" event: every body the level's ropes can hold)
+//   {"monkey": {"frames": 100000}} (random input for that many frames: taps on the visible buttons,
+//                                 strokes anywhere; seeded by "seed", default 1)
 //   {"screenshot": "shot.png"}  {"quit": 0}
 // Timing: "frame" (absolute frame), "time" (absolute seconds of real time), "after" (seconds after the
 // previous line ran), "after_frames"; without one a line runs right after the previous one.
@@ -39,6 +41,8 @@ public:
         std::function<void(const std::string& event, const nlohmann::json& fields)> emit;
         // Cuts every uncut rope at once and returns how many it cut.
         std::function<int()> cutAll;
+        // The screen centres of the buttons a player could press now.
+        std::function<std::vector<Vec2>()> pressableButtons;
         // Writes the named report as an event; false when there is no such report.
         std::function<bool(const std::string& what)> probe;
         std::function<bool(const std::string& path)> screenshot;
@@ -55,7 +59,7 @@ public:
     // Tells a waiting line that an event happened.
     void OnEvent(const std::string& event);
     // A last line that waits keeps the script running until its event or its timeout.
-    bool finished() const { return next >= lines.size() && !swipe && !retry && !waiting; }
+    bool finished() const { return next >= lines.size() && !swipe && !retry && !waiting && !monkey; }
 
     // How long a line that needs a rope waits for one before it fails.
     static constexpr double ropeWaitSeconds = 1.0;
@@ -107,6 +111,17 @@ private:
         double deadline = 0;
     };
     std::optional<Retry> retry;
+    // Random input for a number of frames.
+    struct Monkey {
+        std::uint64_t state = 1;
+        int framesLeft = 0;
+        int strokeLeft = 0;  // frames until the held stroke is released
+        Vec2 at;
+        std::uint32_t next();
+        float uniform() { return static_cast<float>(next() >> 8) / 16777216.0f; }
+    };
+    std::optional<Monkey> monkey;
+    void stepMonkey();
     std::int64_t currentFrame = 0;
     double currentTime = 0;
 };
