@@ -108,7 +108,10 @@ private:
             if (node.contains("tag")) go.tag = node.at("tag").get<std::string>();
             if (node.contains("layer")) {
                 const auto& l = node.at("layer");
-                int layer = l.is_string() ? Project::Get().LayerIndex(l.get<std::string>()) : l.get<int>();
+                int layer = l.is_string() ? Project::Get().LayerIndex(l.get<std::string>())
+                                          : Fields::Integer(l, [&](const std::string& what) -> void {
+                                                throw TemplateError("field \"layer\": " + what);
+                                            });
                 if (layer < 0 || layer > 31) throw TemplateError("unknown layer " + l.dump());
                 go.setLayer(layer);
             }
@@ -352,7 +355,8 @@ void Fields::layer(const char* name, int& v)
 {
     if (!has(name)) return;
     const auto& j = values.at(name);
-    int l = j.is_string() ? Project::Get().LayerIndex(j.get<std::string>()) : (j.is_number_integer() ? j.get<int>() : -1);
+    int l = j.is_string() ? Project::Get().LayerIndex(j.get<std::string>())
+                          : Integer(j, [&](const std::string& what) { fail(name, what); });
     if (l < 0 || l > 31) fail(name, "unknown layer " + j.dump());
     v = l;
 }
@@ -362,7 +366,9 @@ void Fields::layerMask(const char* name, int& v)
     if (!has(name)) return;
     const auto& j = values.at(name);
     if (j.is_number_integer()) {
-        v = j.get<int>();
+        // Masks are bit patterns: any 32 bits, written signed or unsigned.
+        if (!(j.get<double>() >= INT32_MIN && j.get<double>() <= UINT32_MAX)) fail(name, j.dump() + " is not a 32-bit mask");
+        v = static_cast<int>(static_cast<std::uint32_t>(j.get<std::int64_t>()));
         return;
     }
     if (!j.is_array()) fail(name, "expected a layer mask (a number or a list of layer names)");

@@ -86,6 +86,7 @@ TEST_F(AssetFaults, aBrokenTemplateOrSceneIsRefusedNamingTheFileObjectAndField)
          {"box", "count", "32-bit"}},
         {"children nested past any sane depth", nested(100000), {"t.json", "nest more than 64"}},
         {"id that is no string", R"({"name": "box", "id": 7})", {"box", "id"}},
+        {"layer past an integer", R"({"name": "box", "layer": 7.7e38})", {"box", "layer"}},
         {"template path leaving the assets", R"({"name": "box", "template": "../outside.json"})", {"box", "leaves assets/"}},
         {"absolute template path", R"({"name": "box", "template": "/etc/hostname"})", {"box", "absolute"}},
         {"template that is a directory", R"({"name": "box", "template": "templates/dir.json"})", {"templates/dir.json", "directory"}},
