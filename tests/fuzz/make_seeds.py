@@ -58,5 +58,5 @@ def write(path, data):
 write("save_corpus/fresh.vp", save(0, 0, 0, [0], 4, 1, None))
 write("save_corpus/progress.vp", save(12, 3, 0, [0, 3, 5], 4, 3, [6, 25]))
 write("save_corpus/all_done.vp", save(38, 7, 0, [0, 1, 2, 3, 4, 5, 6, 7], 8, 8, [-1, 0]))
-# Asks the reader for about 450 MB from 120 KB: over the fuzzing memory limit unless it has a budget.
-write("regressions/save/amplification.vp", amplification(60000, 6600))
+# Asks the reader for about 2 GB from 280 KB: far over the fuzzing memory limit unless it has a budget.
+write("regressions/save/amplification.vp", amplification(100000, 20000))
