@@ -1,6 +1,9 @@
 #include "bench/BenchGame.h"
 
+#include <SDL2/SDL_render.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <vector>
@@ -18,8 +21,10 @@
 #include "engine/platform/Files.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/Prefs.h"
+#include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderRegistration.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/SkeletonAnimation.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
@@ -96,6 +101,21 @@ bool BenchGame::Tap(const std::string& name)
     Input::FeedPointer(*at, false);
     Frames(1);
     return true;
+}
+
+void BenchGame::DrawInto(Window& window, double& drawSeconds)
+{
+    Engine& engine = Engine::Get();
+    engine.AddSystem(FramePhase::Draw, [&window, &drawSeconds] {
+        const auto t0 = std::chrono::steady_clock::now();
+        Camera* cam = Camera::main();
+        window.renderer().RenderFrame(cam ? cam->backgroundColor : Color{0.55f, 0.8f, 0.95f, 1});
+        // SDL queues drawing until something reads or presents the frame, and a headless frame is
+        // never presented: run the queue now, as presenting would, so the frame is really drawn.
+        SDL_RenderFlush(window.renderer().sdl());
+        drawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    });
+    engine.setDrawEnabled(true);
 }
 
 void BenchGame::Frames(int count)

@@ -3,6 +3,7 @@
 
 class GamePlay;
 class Level;
+class Window;
 
 // The level with the most bodies and joints once its ropes are built, found among the level files.
 struct HeaviestLevel {
@@ -33,6 +34,9 @@ public:
     // Null when it fails.
     static Level* PlayHeaviest(int frames);
     static void Frames(int count);
+    // Draws every frame from now on into the headless `window`, as the headless game draws a
+    // screenshot, and adds the seconds each draw took to `drawSeconds`; turns drawing on.
+    static void DrawInto(Window& window, double& drawSeconds);
     // Presses and releases the pointer on the active UI object `name`, as a tap, and runs a frame.
     static bool Tap(const std::string& name);
     static const std::string& DataDir();

@@ -2,10 +2,8 @@
 // in-level UI and drawing) at 1080x1920 with the software renderer on the dummy video driver,
 // as the headless game draws. The last timed frame is written to bench_frame.png beside the
 // binary, so anyone can see what was measured.
-#include <SDL2/SDL_render.h>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 
 #include "bench/Allocations.h"
@@ -13,10 +11,7 @@
 #include "bench/Benchmarks.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Window.h"
-#include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
-
-using Clock = std::chrono::steady_clock;
 
 namespace {
 void BM_DrawnFrame(benchmark::State& state)
@@ -38,16 +33,7 @@ void BM_DrawnFrame(benchmark::State& state)
     }
     Engine& engine = Engine::Get();
     double drawSeconds = 0;
-    engine.AddSystem(FramePhase::Draw, [&] {
-        const auto t0 = Clock::now();
-        Camera* cam = Camera::main();
-        window.renderer().RenderFrame(cam ? cam->backgroundColor : Color{0.55f, 0.8f, 0.95f, 1});
-        // SDL queues drawing until something reads or presents the frame, and a headless frame is
-        // never presented: run the queue now, as presenting would, so the frame is really drawn.
-        SDL_RenderFlush(window.renderer().sdl());
-        drawSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
-    });
-    engine.setDrawEnabled(true);
+    BenchGame::DrawInto(window, drawSeconds);
     BenchGame::Frames(60);  // settles, and fills the raster caches as the first second of play does
     drawSeconds = 0;
     const long allocsBefore = Allocations::count();

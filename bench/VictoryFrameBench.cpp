@@ -2,10 +2,8 @@
 // flying, at 1080x1920 with the software renderer on the dummy video driver. Reached as a player
 // gets there: play from the home screen, one stroke across the first level's rope, the win. The
 // last timed frame is written to bench_victory_frame.png beside the binary.
-#include <SDL2/SDL_render.h>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 
 #include "bench/Allocations.h"
@@ -21,8 +19,6 @@
 #include "game/rope/RopeStroke.h"
 #include "game/ui/results/VictoryUI.h"
 #include "game/ui/results/WinParticles.h"
-
-using Clock = std::chrono::steady_clock;
 
 namespace {
 // The first level won by a stroke across its rope; true once the confetti has started.
@@ -61,14 +57,7 @@ void BM_DrawnVictoryFrame(benchmark::State& state)
     GamePlay* game = fresh.Save() ? BenchGame::Boot() : nullptr;
     Engine& engine = Engine::Get();
     double drawSeconds = 0;
-    engine.AddSystem(FramePhase::Draw, [&] {
-        const auto t0 = Clock::now();
-        Camera* cam = Camera::main();
-        window.renderer().RenderFrame(cam ? cam->backgroundColor : Color{0.55f, 0.8f, 0.95f, 1});
-        SDL_RenderFlush(window.renderer().sdl());
-        drawSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
-    });
-    engine.setDrawEnabled(true);
+    BenchGame::DrawInto(window, drawSeconds);
     BenchGame::Frames(30);
     if (!game || !reachVictory(*game)) {
         state.SkipWithError("the first level was not won through the stroke");
