@@ -16,6 +16,7 @@
 #include "game/services/sdk/AdSdk.h"
 #include "game/services/sdk/MainThread.h"
 #include "game/ui/results/LoseUI.h"
+#include "tests/support/BridgeDoc.h"
 #include "tests/support/GameFixture.h"
 
 using nlohmann::json;
@@ -84,17 +85,7 @@ protected:
                                       {{"name", "Notice"}, {"id", "notice"}, {"active", false}}}}},
                                    "manager.json");
         notice = manager->GetComponent<GameManager>()->noAds2ShowUI.get();
-        bridge = make({{"name", "Bridge"},
-                       {"components", {{{"type", "BridgeController"}, {"isManager", "#is"}, {"firebaseManager", "#fb"}}}},
-                       {"children",
-                        {{{"name", "IS"},
-                          {"components", {{{"type", "ISManager"}, {"id", "is"}, {"interAdsController", "#i"},
-                                           {"rewardAdsController", "#r"}, {"bannerAdsController", "#b"}},
-                                          {{"type", "IS_InterAds"}, {"id", "i"}},
-                                          {{"type", "IS_RewardAds"}, {"id", "r"}},
-                                          {{"type", "IS_BannerAds"}, {"id", "b"}}}}},
-                         {{"name", "FB"}, {"components", {{{"type", "FirebaseManager"}, {"id", "fb"}}}}}}}},
-                      "bridge.json")
+        bridge = make(bridgeDoc(), "bridge.json")
                      ->GetComponent<BridgeController>();
         json buttons = json::array();
         for (const char* type : {"ReplayBtn", "HomeBtn", "HintBtn", "SkipBtn", "RestartLevelsBtn"})

@@ -11,6 +11,7 @@
 #include "game/services/sdk/HouseAdScreen.h"
 #include "game/services/sdk/MainThread.h"
 #include "game/services/sdk/Reachability.h"
+#include "tests/support/BridgeDoc.h"
 #include "tests/support/GameFixture.h"
 
 using nlohmann::json;
@@ -32,18 +33,7 @@ protected:
                       "manager.json")
                      ->GetComponent<GameManager>()
                      ->noAds2ShowUI.get();
-        bridge = make({{"name", "Bridge"},
-                       {"components", {{{"type", "BridgeController"}, {"isManager", "#is"}, {"firebaseManager", "#fb"}}}},
-                       {"children",
-                        {{{"name", "IS"},
-                          {"components", {{{"type", "ISManager"}, {"id", "is"}, {"interAdsController", "#i"},
-                                           {"rewardAdsController", "#r"}, {"bannerAdsController", "#b"}},
-                                          {{"type", "IS_InterAds"}, {"id", "i"}},
-                                          {{"type", "IS_RewardAds"}, {"id", "r"}},
-                                          {{"type", "IS_BannerAds"}, {"id", "b"}}}}},
-                         {{"name", "FB"}, {"components", {{{"type", "FirebaseManager"}, {"id", "fb"}}}}},
-                         {{"template", "templates/ui/house_adverts.json"}}}}},
-                      "bridge.json")
+        bridge = make(bridgeDoc(json::array({{{"template", "templates/ui/house_adverts.json"}}})), "bridge.json")
                      ->GetComponent<BridgeController>();
         screen = FindObjectOfType<HouseAdScreen>();
         ASSERT_TRUE(screen);

@@ -10,6 +10,8 @@
 #include "engine/ui/Text.h"
 #include "game/flow/ChangeSceneEffect.h"
 #include "game/flow/GameManager.h"
+#include "game/flow/GamePlay.h"
+#include "game/ui/results/ClaimSkin.h"
 #include "game/ui/results/SkinProcessUI.h"
 #include "game/ui/results/VictoryUI.h"
 #include "tests/support/GameFixture.h"
@@ -106,5 +108,15 @@ protected:
     std::shared_ptr<std::vector<int>> mission() { return progress().endGameSkinSetData; }
     void setMission(int id, int points) { progress().SetVictorySkinSet(std::make_shared<std::vector<int>>(std::vector<int>{id, points})); }
     Text* percent() const { return bar()->percentText.get(); }
+    // Wins level 0 one point short of set `id`'s claim and waits for the claim panel to open.
+    ClaimSkin* winIntoClaim(int id)
+    {
+        setMission(id, 9);
+        startLevel(0);
+        game->Victory();
+        ClaimSkin* claim = game->claimSkinUI.get();
+        for (int i = 0; i < 300 && !claim->isOpen(); ++i) frames(1);
+        return claim;
+    }
 };
 

@@ -92,11 +92,7 @@ TEST_F(GameSceneTest, theFirstWinDrawsAMissionAmongUnownedSetsAndFillsATenth)
 TEST_F(GameSceneTest, theTenthWinOpensTheClaimAndDecliningGrantsNothingButDrawsANewMission)
 {
     load();
-    setMission(3, 9);
-    startLevel(0);
-    game->Victory();
-    ClaimSkin* claim = game->claimSkinUI.get();
-    for (int i = 0; i < 300 && !claim->isOpen(); ++i) frames(1);
+    ClaimSkin* claim = winIntoClaim(3);
     ASSERT_TRUE(claim->isOpen());
     EXPECT_EQ(percent()->text, "100%");
     EXPECT_EQ(claim->placement, "EndGameSkin_3");
@@ -121,11 +117,7 @@ TEST_F(GameSceneTest, theTenthWinOpensTheClaimAndDecliningGrantsNothingButDrawsA
 TEST_F(GameSceneTest, aClaimGrantsAndWearsTheSetAndAReplayedWinAfterItDoesNotClaimAgain)
 {
     load();
-    setMission(3, 9);
-    startLevel(0);
-    game->Victory();
-    ClaimSkin* claim = game->claimSkinUI.get();
-    for (int i = 0; i < 300 && !claim->isOpen(); ++i) frames(1);
+    ClaimSkin* claim = winIntoClaim(3);
     ASSERT_TRUE(claim->isOpen());
     claim->_claim();
     EXPECT_EQ(timeOf("ad_request", "placement", "EndGameSkin_3") >= 0, true);
