@@ -78,6 +78,13 @@ bool BenchGame::Init(const std::string& generatedRoot, std::string* error)
     return true;
 }
 
+std::string BenchGame::GeneratedBeside(const char* argv0)
+{
+    std::error_code ec;
+    const auto exe = fs::canonical(argv0, ec);
+    return ec ? std::string() : (exe.parent_path() / "generated").string();
+}
+
 void BenchGame::Shutdown()
 {
     Engine::Get().Reset();

@@ -20,6 +20,9 @@ class BenchGame {
 public:
     // Once, before any benchmark; false (with `error`) when the assets or settings are unusable.
     static bool Init(const std::string& generatedRoot, std::string* error);
+    // Where the files made at build time (the font, the sounds) are for the program at `argv0`:
+    // beside it, as for the game; empty when it cannot be found.
+    static std::string GeneratedBeside(const char* argv0);
     static void Shutdown();
     // A clean engine with a physics world and one empty scene, and none of the game's scenes.
     static void Bare();

@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "bench/BenchGame.h"
@@ -15,12 +14,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
 
-    // Files made at build time (the font, the sounds) sit beside the binary, as for the game.
-    std::error_code ec;
-    const auto exe = std::filesystem::canonical(argv[0], ec);
-    const std::string generated = ec ? std::string() : (exe.parent_path() / "generated").string();
     std::string error;
-    if (!BenchGame::Init(generated, &error)) {
+    if (!BenchGame::Init(BenchGame::GeneratedBeside(argv[0]), &error)) {
         std::fprintf(stderr, "plimzo_bench: %s\n", error.c_str());
         return 1;
     }

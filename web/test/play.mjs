@@ -2,17 +2,10 @@
 // a touch stroke across the first level's rope, victory, reload, and the next level starts.
 // Waits on the game's events, never on the clock.
 //   node play.mjs --dir BUILD_DIR [--runs N] [--shots DIR]
-import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import readline from 'node:readline';
-import { chromium } from 'playwright-core';
+import { launch, opt, phone, startServer, startLevel, waitEvent, where } from './page.mjs';
 
-const args = process.argv.slice(2);
-const opt = (name, fallback) => {
-  const i = args.indexOf(name);
-  return i >= 0 ? args[i + 1] : fallback;
-};
 const dir = opt('--dir');
 const runs = Number(opt('--runs', '1'));
 const shots = opt('--shots');
@@ -20,49 +13,6 @@ if (!dir) {
   console.error('usage: node play.mjs --dir BUILD_DIR [--runs N] [--shots DIR]');
   process.exit(2);
 }
-
-function findChromium() {
-  if (process.env.PLIMZO_CHROMIUM) return process.env.PLIMZO_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
-    } catch { /* next */ }
-  }
-  throw new Error('no chromium on PATH (set PLIMZO_CHROMIUM)');
-}
-
-async function startServer() {
-  const here = path.dirname(new URL(import.meta.url).pathname);
-  const server = spawn('python3', [path.join(here, '..', 'serve.py'), '--dir', dir, '--port', '0'],
-    { stdio: ['ignore', 'pipe', 'inherit'] });
-  const line = await new Promise((resolve, reject) => {
-    readline.createInterface({ input: server.stdout }).once('line', resolve);
-    server.once('exit', code => reject(new Error(`server exited (${code})`)));
-  });
-  return { server, url: line.match(/http:\S+/)[0] };
-}
-
-// Resolves with the first event at or after index `from` that matches; rejects on timeout or on
-// an "error" event from the game.
-async function waitEvent(page, from, match, timeout = 20000) {
-  const handle = await page.waitForFunction(([from, match]) => {
-    const events = window.plimzoEvents || [];
-    for (let i = from; i < events.length; ++i) {
-      const e = events[i];
-      if (e.event === 'error') return { error: e.message, index: i };
-      if (Object.entries(match).every(([k, v]) => e[k] === v)) return { event: e, index: i };
-    }
-    return false;
-  }, [from, match], { timeout, polling: 'raf' });
-  const found = await handle.jsonValue();
-  if (found.error) throw new Error(`game error: ${found.error}`);
-  return found;
-}
-
-const where = (page, what, name) =>
-  page.waitForFunction(([what, name]) =>
-    JSON.parse(Module.ccall('plimzo_where', 'string', ['string', 'string'], [what, name])),
-  [what, name], { timeout: 10000, polling: 'raf' }).then(h => h.jsonValue());
 
 const nextFrame = page => page.evaluate(() => new Promise(r => requestAnimationFrame(() => r())));
 
@@ -78,19 +28,6 @@ async function touchStroke(cdp, page, from, to, steps, midway) {
   await nextFrame(page);
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
 }
-
-async function tap(page, name) {
-  const [x, y] = await where(page, 'object', name);
-  await page.touchscreen.tap(x, y);
-}
-
-async function startLevel(page, from) {
-  const home = await waitEvent(page, from, { event: 'screen', screen: 'home' });
-  await tap(page, 'PlayButton');
-  return waitEvent(page, home.index, { event: 'level_start' });
-}
-
-const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 
 // Plays the first level with a touch stroke across its rope, up to the victory panel.
 async function winFirstLevel(page, cdp, shotDir) {
@@ -177,10 +114,7 @@ async function faultCase(fault, url, launch, shotDir) {
   }
 }
 
-const { server, url } = await startServer();
-const launchArgs = ['--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--enable-unsafe-swiftshader'];
-const launch = extra => chromium.launch({ executablePath: findChromium(), headless: true, args: [...launchArgs, ...extra] });
+const { server, url } = await startServer(dir);
 const browser = await launch([]);
 let passed = 0, faultsFailed = 0;
 try {

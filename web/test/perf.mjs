@@ -1,0 +1,161 @@
+// The browser benchmark, in headless Chromium on a phone viewport with touch: the page's size
+// gzipped, its first frame, and frames of the heaviest level as a player reaches it (a save that
+// has got that far, the home screen, a tap on play), timed in the page. Prints the figures, saves
+// a picture of the timed level and exits 1 only when something could not be measured.
+//   node perf.mjs --dir BUILD_DIR --save-tool PLIMZO_HEAVIEST_SAVE [--frames N] [--shot FILE]
+//                 [--flags "CHROMIUM FLAGS" (default --use-angle=swiftshader)]
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { launch, opt, phone, startServer, startLevel, waitEvent } from './page.mjs';
+
+const dir = opt('--dir');
+const saveTool = opt('--save-tool');
+const frames = Number(opt('--frames', '600'));
+const shot = opt('--shot');
+// GPU compositing on SwiftShader: without it headless Chromium composites in software and reads
+// the WebGL frame back every frame.
+const flags = (opt('--flags', '--use-angle=swiftshader') || '').split(/\s+/).filter(Boolean);
+if (!dir || !saveTool || !(frames > 0)) {
+  console.error('usage: node perf.mjs --dir BUILD_DIR --save-tool PLIMZO_HEAVIEST_SAVE [--frames N] [--shot FILE] [--flags "..."]');
+  process.exit(2);
+}
+
+// Nearest rank: the value at or below which `q` of the samples lie.
+function quantile(samples, q) {
+  const sorted = [...samples].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.max(0, Math.ceil(q * sorted.length) - 1))];
+}
+const ms = v => `${v.toFixed(1)} ms`;
+const kb = bytes => `${(bytes / 1024).toFixed(0)} KB`;
+
+async function withPage(browser, body) {
+  const context = await browser.newContext(phone);
+  const page = await context.newPage();
+  const messages = [];
+  page.on('console', m => messages.push(m.text()));
+  try {
+    return await body(page, messages);
+  } finally {
+    await context.close();
+  }
+}
+
+// A cold load: every file the page fetched, gzipped as a server would send it, and its first frame.
+async function coldLoad(browser, url) {
+  return withPage(browser, async page => {
+    const fetched = new Set();
+    page.on('response', r => { if (r.ok() && r.url().startsWith(new URL(url).origin)) fetched.add(new URL(r.url()).pathname); });
+    await page.goto(url);
+    await waitEvent(page, 0, { event: 'screen', screen: 'home' });
+    const firstFrame = await page.evaluate(() => window.plimzoFirstFrameMs);
+    if (typeof firstFrame !== 'number') throw new Error('the page never reported its first frame');
+    const files = [...fetched].map(p => {
+      const data = fs.readFileSync(path.join(dir, decodeURIComponent(p)));
+      return { name: p.slice(1), bytes: data.length, gzipped: zlib.gzipSync(data, { level: 9 }).length };
+    });
+    if (!files.some(f => f.name.endsWith('.data')) || !files.some(f => f.name.endsWith('.wasm')))
+      throw new Error(`the page did not fetch its data and code (${files.map(f => f.name).join(', ')})`);
+    return { firstFrame, files };
+  });
+}
+
+// The save the desktop benchmarks would play from, written by the game's own code.
+function heaviestSave() {
+  const saveDir = fs.mkdtempSync(path.join(os.tmpdir(), 'plimzo-perf-'));
+  try {
+    const out = execFileSync(saveTool, [saveDir], { stdio: ['ignore', 'pipe', 'inherit'] }).toString().trim();
+    const level = JSON.parse(out.split('\n').pop());
+    const files = fs.readdirSync(saveDir).map(name => ({ name, bytes: [...fs.readFileSync(path.join(saveDir, name))] }));
+    if (!files.length) throw new Error(`${saveTool} wrote no save`);
+    return { level, files };
+  } finally {
+    fs.rmSync(saveDir, { recursive: true, force: true });
+  }
+}
+
+async function timeHeaviest(browser, url, save) {
+  return withPage(browser, async (page, messages) => {
+    // A player who has got this far: the save is in the page's storage when it boots.
+    await page.goto(url);
+    await waitEvent(page, 0, { event: 'screen', screen: 'home' });
+    await page.evaluate(async files => {
+      await window.plimzoStorageIdle();
+      for (const f of files) FS.writeFile('/data/' + f.name, new Uint8Array(f.bytes));
+      await new Promise((resolve, reject) => FS.syncfs(false, err => err ? reject(new Error(String(err))) : resolve()));
+    }, save.files);
+    await page.reload();
+    const started = await startLevel(page, 0);
+    if (started.event.level !== save.level.index)
+      throw new Error(`level ${started.event.level} started, not the saved ${save.level.index}`);
+
+    const messagesBefore = messages.length;
+    const timed = await page.evaluate(frames => new Promise(resolve => {
+      const times = window.plimzoFrameTimes;
+      times.length = 0;
+      const from = window.plimzoEvents.length;
+      const stamps = [];
+      const step = t => {
+        stamps.push(t);
+        if (times.length >= frames && stamps.length > frames)
+          resolve({ frame: times.slice(0, frames), interval: stamps.slice(1, frames + 1).map((s, i) => s - stamps[i]),
+            events: window.plimzoEvents.slice(from).map(e => e.event) });
+        else requestAnimationFrame(step);
+      };
+      requestAnimationFrame(step);
+    }), frames);
+    if (shot) {
+      fs.mkdirSync(path.dirname(shot), { recursive: true });
+      await page.screenshot({ path: shot });
+    }
+    const ended = timed.events.filter(e => ['victory', 'lose', 'level_start', 'stuck'].includes(e));
+    if (ended.length) throw new Error(`the level did not stay in play while timed (${ended.join(', ')})`);
+    const gl = await page.evaluate(() => {
+      const c = Module.canvas, ctx = Module.ctx;
+      const info = ctx && ctx.getExtension('WEBGL_debug_renderer_info');
+      return { width: c.width, height: c.height, dpr: window.devicePixelRatio,
+        webgl: ctx ? (typeof WebGL2RenderingContext !== 'undefined' && ctx instanceof WebGL2RenderingContext ? 2 : 1) : 0,
+        gpu: info ? ctx.getParameter(info.UNMASKED_RENDERER_WEBGL) : '',
+        preserveDrawingBuffer: ctx ? ctx.getContextAttributes().preserveDrawingBuffer : null };
+    });
+    const renderer = (messages.map(t => /\brenderer: (.+)/.exec(t)).find(Boolean) || [])[1];
+    const readPixels = messages.slice(messagesBefore).filter(t => /ReadPixels/.test(t)).length;
+    return { ...timed, gl, renderer, readPixels };
+  });
+}
+
+const { server, url } = await startServer(dir);
+let browser;
+try {
+  browser = await launch(flags);
+  const load = await coldLoad(browser, url);
+  const gzipped = load.files.reduce((s, f) => s + f.gzipped, 0);
+  console.log(`page: ${(gzipped / 1e6).toFixed(2)} MB gzipped (${load.files.map(f => `${f.name} ${kb(f.gzipped)}`).join(', ')})`);
+  console.log(`first frame: ${load.firstFrame.toFixed(0)} ms after navigation (cold cache, served from this machine)`);
+
+  const save = heaviestSave();
+  const l = save.level;
+  console.log(`heaviest level: ${l.level} (index ${l.index}, ${l.bodies} bodies + ${l.joints} joints, of ${l.compared} levels)`);
+  const t = await timeHeaviest(browser, url, save);
+  console.log(`canvas ${t.gl.width}x${t.gl.height} at device pixel ratio ${t.gl.dpr}; ` +
+    (t.gl.webgl ? `WebGL ${t.gl.webgl} on "${t.gl.gpu}", preserveDrawingBuffer ${t.gl.preserveDrawingBuffer}` : 'no WebGL') +
+    `; the game's renderer: ${t.renderer || 'not reported'}`);
+  console.log(`chromium flags: ${flags.join(' ') || '(none beyond the defaults)'}`);
+  const fm = quantile(t.frame, 0.5), fp = quantile(t.frame, 0.99);
+  const im = quantile(t.interval, 0.5), ip = quantile(t.interval, 0.99);
+  console.log(`frame function, ${frames} frames: median ${ms(fm)}, p99 ${ms(fp)} (60 fps needs p99 <= 16.7 ms)`);
+  console.log(`animation frame interval: median ${ms(im)} (${(1000 / im).toFixed(1)} fps), p99 ${ms(ip)}`);
+  console.log(`"ReadPixels" warnings while timed: ${t.readPixels}`);
+  if (shot) console.log(`timed frame: ${shot}`);
+  console.log(JSON.stringify({ gzipped_bytes: gzipped, first_frame_ms: load.firstFrame, level: l.level, frames,
+    frame_median_ms: fm, frame_p99_ms: fp, interval_median_ms: im, interval_p99_ms: ip, read_pixels: t.readPixels,
+    canvas: [t.gl.width, t.gl.height], webgl: t.gl.webgl, gpu: t.gl.gpu, flags }));
+} catch (e) {
+  console.error(`perf: could not measure: ${e.message}`);
+  process.exitCode = 1;
+} finally {
+  if (browser) await browser.close();
+  server.kill();
+}
