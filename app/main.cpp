@@ -343,7 +343,7 @@ int main(int argc, char** argv)
         return out;
     };
     hooks.locateObject = [](const std::string& name) -> std::optional<Vec2> {
-        GameObject* go = EventSystem::FindByName(name);
+        GameObject* go = EventSystem::FindTapTarget(name);
         if (!go) return std::nullopt;
         return EventSystem::ScreenCenterOf(*go);
     };

@@ -128,6 +128,20 @@ GameObject* findIn(GameObject& go, const std::string& name)
         if (GameObject* found = findIn(*child, name)) return found;
     return nullptr;
 }
+
+void findAllIn(GameObject& go, const std::string& name, std::vector<GameObject*>& out)
+{
+    if (!go.activeSelf() || go.isDestroying()) return;
+    if (matchesPath(go, name)) out.push_back(&go);
+    for (const auto& child : go.transform().children()) findAllIn(*child, name, out);
+}
+
+bool inSubtreeOf(const GameObject* go, const GameObject& root)
+{
+    for (const Transform* t = go ? &go->transform() : nullptr; t; t = t->parent())
+        if (&t->gameObject() == &root) return true;
+    return false;
+}
 }  // namespace
 
 void EventSystem::Install()
@@ -180,6 +194,21 @@ GameObject* EventSystem::FindByName(const std::string& name)
     for (Canvas* canvas : Canvas::TopmostFirst())
         if (GameObject* found = findIn(canvas->gameObject(), name)) return found;
     return nullptr;
+}
+
+GameObject* EventSystem::FindTapTarget(const std::string& name)
+{
+    if (name.empty()) return nullptr;
+    std::vector<GameObject*> found;
+    for (Canvas* canvas : Canvas::TopmostFirst()) findAllIn(canvas->gameObject(), name, found);
+    for (GameObject* go : found) {
+        const auto at = ScreenCenterOf(*go);
+        if (!at) continue;
+        // What the finger lands on is the object itself, a part of it, or what holds it (a label's button).
+        GameObject* hit = RaycastTopmost(*at);
+        if (hit && (inSubtreeOf(hit, *go) || inSubtreeOf(go, *hit))) return go;
+    }
+    return found.empty() ? nullptr : found.front();
 }
 
 std::optional<Vec2> EventSystem::ScreenCenterOf(GameObject& go)

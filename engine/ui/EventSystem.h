@@ -27,6 +27,10 @@ public:
     // An active object of a UI tree by name ("Button", or a path tail such as "Panel/Button"),
     // searching the topmost canvas first; null when there is none.
     [[nodiscard]] static GameObject* FindByName(const std::string& name);
+    // The namesake a finger would reach: of the active objects with that name, the first that is on
+    // top at its own centre (not covered by a panel or a later sibling); the first namesake when
+    // every one is covered.
+    [[nodiscard]] static GameObject* FindTapTarget(const std::string& name);
     // The screen centre of an object's rectangle; empty when it is not part of a UI tree.
     [[nodiscard]] static std::optional<Vec2> ScreenCenterOf(GameObject& go);
 

@@ -72,7 +72,7 @@ protected:
     // Taps the centre of an active UI object, as a finger would.
     void tap(const std::string& name)
     {
-        GameObject* go = EventSystem::FindByName(name);
+        GameObject* go = EventSystem::FindTapTarget(name);
         ASSERT_TRUE(go) << name;
         const auto at = EventSystem::ScreenCenterOf(*go);
         ASSERT_TRUE(at) << name;

@@ -222,6 +222,52 @@ TEST_F(UITest, uiObjectsAreFoundByNameOrPathAndTappedAtTheirCentre)
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(UITest, aTapByNamePicksTheNamesakeAFingerWouldReach)
+{
+    const json button = {{"type", "Button"}};
+    const json closeA = box("Close", {-300, 0}, {200, 200}, {image(), button});
+    const json closeB = box("Close", {300, 0}, {200, 200}, {image(), button});
+    struct Case {
+        const char* what;
+        std::vector<json> roots;
+        float expectedX;  // screen x of the namesake tapped
+    };
+    const Case cases[] = {
+        {"the first one is covered by a later panel",
+         {canvas({box("Shop", {0, 0}, {1080, 1920}, {}, {closeA}), box("Settings", {0, 0}, {1080, 1920}, {}, {
+                      box("Dim", {-300, 0}, {400, 400}, {image()}), closeB})})},
+         840},
+        {"the first one sits on a canvas drawn under another's panel",
+         {canvas({box("Cover", {-300, 0}, {400, 400}, {image()}), closeB}, 5, "Top"), canvas({closeA}, 0, "Bottom")},
+         840},
+        {"both reachable: the first in drawing order from the top",
+         {canvas({closeA, closeB})},
+         240},
+        {"every one covered: the first, as before",
+         {canvas({closeA, closeB, box("Dim", {0, 0}, {1080, 1920}, {image()})})},
+         240},
+        {"a label inside its button counts as reachable",
+         {canvas({box("Under", {-300, 0}, {200, 200}, {image(), button}, {box("Label", {0, 0}, {100, 50}, {{{"type", "Text"}}})}),
+                  box("Dim", {-300, 0}, {400, 400}, {image()}),
+                  box("Over", {300, 0}, {200, 200}, {image(), button}, {box("Label", {0, 0}, {100, 50}, {{{"type", "Text"}}})})})},
+         840},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<GameObject*> roots;
+        for (const json& r : c.roots) roots.push_back(make(r));
+        frame();
+        const char* name = std::string(c.what).find("label") != std::string::npos ? "Label" : "Close";
+        GameObject* target = EventSystem::FindTapTarget(name);
+        ASSERT_TRUE(target);
+        auto at = EventSystem::ScreenCenterOf(*target);
+        ASSERT_TRUE(at);
+        EXPECT_NEAR(at->x, c.expectedX, 1e-3);
+        for (GameObject* r : roots) DestroyImmediate(r);
+    }
+    EXPECT_FALSE(EventSystem::FindTapTarget("Close"));
+}
+
 TEST_F(UITest, aPressedButtonShrinksItsGraphicWithoutShrinkingItsHitArea)
 {
     GameObject* root = make(canvas({box("B", {0, 0}, {200, 200}, {image(), {{"type", "Button"}}})}));
