@@ -7,13 +7,18 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/Assets.h"
+#include "engine/platform/Files.h"
 #include "engine/platform/Log.h"
 
 namespace {
+// No font the game ships comes near it; a larger file in a font's place is not read.
+constexpr std::size_t kFontReadLimit = 32u << 20;
 Renderer* currentRenderer = nullptr;
 
 // Raster sizes are rounded up to steps of about 1/8 of their size, so animated scaling reuses
@@ -141,11 +146,36 @@ struct Renderer::Impl {
         auto key = std::make_tuple(path, size, outline);
         if (auto it = fonts.find(key); it != fonts.end()) return it->second;
         // One font object per outline width: changing the outline drops the glyph cache.
-        TTF_Font* f = TTF_OpenFont(path.c_str(), size);
-        if (!f) Log::Error("cannot open font " + path + ": " + TTF_GetError());
-        else if (outline > 0) TTF_SetFontOutline(f, outline);
+        TTF_Font* f = nullptr;
+        if (const auto* bytes = fontFile(path)) {
+            // The fonts read the shared bytes lazily; they live as long as this renderer.
+            SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+            f = rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
+            if (!f) {
+                Log::Error("cannot open font " + path + ": " + TTF_GetError());
+                fontFiles[path].reset();  // not a font: no other size tries it again
+            }
+        }
+        if (f && outline > 0) TTF_SetFontOutline(f, outline);
         fonts[key] = f;
         return f;
+    }
+
+    // A font file's bytes, read once through the file layer: a FIFO, a device or an oversized file
+    // in its place is refused (logged once) instead of blocking or being read whole.
+    std::map<std::string, std::optional<std::vector<std::uint8_t>>> fontFiles;
+    const std::vector<std::uint8_t>* fontFile(const std::string& path)
+    {
+        auto it = fontFiles.find(path);
+        if (it == fontFiles.end()) {
+            std::string error;
+            auto bytes = Files::ReadBytes(path, &error, kFontReadLimit);
+            if (!bytes) Log::Error("cannot open font: " + error);
+            else if (bytes->empty()) Log::Error("cannot open font " + path + ": the file is empty");
+            if (bytes && bytes->empty()) bytes.reset();
+            it = fontFiles.emplace(path, std::move(bytes)).first;
+        }
+        return it->second ? &*it->second : nullptr;
     }
 };
 
