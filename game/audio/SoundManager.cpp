@@ -95,6 +95,7 @@ void SoundManager::PlayBGMusics(const std::vector<AudioClipRef>& musics)
     playBG = StartRoutine(playBGMusics());
 }
 
+// Music fades count real time: music turned on in the settings over a paused level still comes in.
 Routine SoundManager::playBGMusics()
 {
     if (!bgSource) {
@@ -108,7 +109,7 @@ Routine SoundManager::playBGMusics()
     if (bgSource->isPlaying()) {
         outgoing = bgSource->clip();
         while (bgSource && bgSource->volume() > 0) {
-            bgSource->setVolume(Mathf::MoveTowards(bgSource->volume(), 0, Time::deltaTime()));
+            bgSource->setVolume(Mathf::MoveTowards(bgSource->volume(), 0, Time::unscaledDeltaTime()));
             co_await NextFrame();
         }
         if (bgSource) {
@@ -136,7 +137,7 @@ Routine SoundManager::playBGMusics()
     source->Play();
     // Ends in the step that reaches full volume, so a volume change right after is not undone.
     while (bgSource && bgSource->volume() < maxMusicVolume) {
-        bgSource->setVolume(Mathf::MoveTowards(bgSource->volume(), maxMusicVolume, Time::deltaTime()));
+        bgSource->setVolume(Mathf::MoveTowards(bgSource->volume(), maxMusicVolume, Time::unscaledDeltaTime()));
         if (bgSource->volume() >= maxMusicVolume) break;
         co_await NextFrame();
     }
@@ -155,7 +156,7 @@ Routine SoundManager::changeMusicVolume()
 {
     while (bgSource) {
         const float target = Mathf::Clamp01(ratio * maxMusicVolume);
-        bgSource->setVolume(Mathf::MoveTowards(bgSource->volume(), target, 0.3f * Time::deltaTime()));
+        bgSource->setVolume(Mathf::MoveTowards(bgSource->volume(), target, 0.3f * Time::unscaledDeltaTime()));
         if (bgSource->volume() == target) co_return;
         co_await NextFrame();
     }

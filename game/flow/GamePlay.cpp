@@ -4,6 +4,7 @@
 #include "engine/platform/EventLog.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/routine/Time.h"
 #include "game/audio/SoundManager.h"
 #include "game/core/GameSetting.h"
 #include "engine/render/SkeletonAnimation.h"
@@ -75,14 +76,40 @@ void GamePlay::Awake()
     OpenHomeUI(true);
 }
 
+void GamePlay::OnDestroy()
+{
+    // A scene left while a panel held its level must not leave the next one standing still.
+    if (levelHolds > 0) Time::setTimeScale(1);
+}
+
 void GamePlay::emitScreen(const char* name) const { EventLog::Emit("screen", {{"screen", name}}); }
+
+void GamePlay::EmitShowingScreen() const
+{
+    if (claimSkinUI && claimSkinUI->isOpen()) EventLog::Emit("screen", {{"screen", "claim"}, {"set", claimSkinUI->skinSetId}});
+    else if (skinOfferUI && skinOfferUI->isOpen()) skinOfferUI->EmitScreen();
+    else if (shopUI && shopUI->isOpen()) emitScreen("shop");
+    else if (victoryUI && victoryUI->isShowing()) emitScreen("victory");
+    else if (loseUI && loseUI->isShowing()) emitScreen("lose");
+    else if (prepareUpdateUI && prepareUpdateUI->activeSelf()) emitScreen("all_levels_done");
+    else if (gameUI && gameUI->activeSelf()) emitScreen("game");
+    else emitScreen("home");
+}
+
+void GamePlay::HoldLevel(bool hold)
+{
+    if (hold) ++levelHolds;
+    else if (levelHolds > 0) --levelHolds;
+    // Game time stops: fixed steps, game-time routines and tweens wait; the UI runs on real time.
+    Time::setTimeScale(levelHolds > 0 && playing ? 0.0f : 1.0f);
+}
 
 void GamePlay::closeResultPanels()
 {
     if (victoryUI) victoryUI->Close();
     if (loseUI) loseUI->Close();
     if (prepareUpdateUI) prepareUpdateUI->SetActive(false);
-    if (skinOfferUI) skinOfferUI->_Close();
+    if (skinOfferUI) skinOfferUI->Hide();
     if (claimSkinUI) claimSkinUI->Hide();
 }
 

@@ -56,6 +56,7 @@ public:
 
     void Serialize(Fields& f) override;
     void Awake() override;
+    void OnDestroy() override;
 
     Level* playingLevel() const { return level.get(); }
     // A rope made during play, as a child of the playing level.
@@ -79,6 +80,13 @@ public:
     const std::vector<std::shared_ptr<const SkeletonData>>& GetSkinSet(int skinSetId) const;
     // Starts a level through the fade (also used by replay paths of the result screens).
     void play(int id);
+    // Names, as a "screen" event, what the player sees once an overlay (settings, the shop, an
+    // offer) has gone: the topmost of the game scene's screens still open.
+    void EmitShowingScreen() const;
+    // A panel covering a level in play holds it still (physics, rope fades, the win wait) until
+    // it lets go; holds from several panels add up. Nothing is held outside a level.
+    void HoldLevel(bool hold);
+    [[nodiscard]] bool isLevelHeld() const { return levelHolds > 0; }
 
 private:
     void clearOldLevel();
@@ -89,4 +97,5 @@ private:
     Ref<Level> level;
     int levelId = 0;
     bool playing = false;
+    int levelHolds = 0;
 };

@@ -6,6 +6,7 @@
 #include "game/ui/presentation/LoopAnim.h"
 #include "game/ui/presentation/SwipePrompt.h"
 #include "game/ui/presentation/ObjectAppear.h"
+#include "game/ui/presentation/OverlayPanel.h"
 #include "game/ui/presentation/UIAppear.h"
 #include "game/ui/presentation/VJoystick.h"
 
@@ -16,6 +17,7 @@ void RegisterPresentationComponents()
     ComponentRegistry::Add<ClosePanel>("ClosePanel");
     ComponentRegistry::Add<ClosePanelBtn>("ClosePanelBtn");
     ComponentRegistry::Add<OpenPanelBtn>("OpenPanelBtn");
+    ComponentRegistry::Add<OverlayPanel>("OverlayPanel");
     ComponentRegistry::Add<LoopAnim>("LoopAnim");
     ComponentRegistry::Add<RotateUI>("RotateUI");
     ComponentRegistry::Add<ScrollTex>("ScrollTex");

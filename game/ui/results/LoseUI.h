@@ -17,6 +17,7 @@ public:
     void Serialize(Fields& f) override;
     void Open(bool isCurrentLevel, float delaySeconds);
     void Close();
+    bool isShowing() const { return panel && panel->activeSelf(); }
 
 private:
     void open();

@@ -154,8 +154,8 @@ void ShopUI::_open()
 
 void ShopUI::_close()
 {
+    // The panel's OverlayPanel names the screen beneath.
     if (panel) panel->SetActive(false);
-    EventLog::Emit("screen", {{"screen", "home"}});
 }
 
 void ShopUI::UseSkinSet(SkinSetUI* entry)

@@ -46,7 +46,7 @@ void SkinOfferBtn::claimed()
         // The level is built again so its people wear the new set.
         game->Retry();
     }
-    if (SkinOfferUI* ui = offerUI.get()) ui->_Close();
+    if (SkinOfferUI* ui = offerUI.get()) ui->Hide();
 }
 
 void SkinOfferUI::Serialize(Fields& f)
@@ -78,16 +78,29 @@ void SkinOfferUI::Check()
     if (candidates.size() < offerBtns.size()) return;
     while (candidates.size() > offerBtns.size())
         candidates.erase(candidates.begin() + Random::Range(0, static_cast<int>(candidates.size())));
-    nlohmann::json offered = nlohmann::json::array();
-    for (std::size_t i = 0; i < offerBtns.size(); ++i) {
+    for (std::size_t i = 0; i < offerBtns.size(); ++i)
         if (SkinOfferBtn* b = offerBtns[i].get()) b->SetSkinSet(candidates[i]);
-        offered.push_back(candidates[i]);
-    }
     if (panel) panel->SetActive(true);
+    EmitScreen();
+}
+
+void SkinOfferUI::EmitScreen() const
+{
+    nlohmann::json offered = nlohmann::json::array();
+    for (const auto& b : offerBtns)
+        if (b) offered.push_back(b->skinSetId);
     EventLog::Emit("screen", {{"screen", "offer"}, {"sets", offered}});
 }
 
 void SkinOfferUI::_Close()
+{
+    const bool wasOpen = isOpen();
+    Hide();
+    // Declined: the player looks at the level again.
+    if (GamePlay* game = GamePlay::instance(); wasOpen && game) game->EmitShowingScreen();
+}
+
+void SkinOfferUI::Hide()
 {
     if (panel) panel->SetActive(false);
 }

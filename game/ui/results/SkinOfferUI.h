@@ -39,4 +39,8 @@ public:
     void Check();
     void _Close();
     bool isOpen() const { return panel && panel->activeSelf(); }
+    // Closes without naming the screen beneath (the caller moves to another screen).
+    void Hide();
+    // The "screen" event of the open panel, with the sets on offer.
+    void EmitScreen() const;
 };

@@ -26,6 +26,7 @@ public:
     void Close();
     bool wasCurrentLevel() const { return currentLevel; }
     bool isOpening() const { return isRoutineRunning(opening); }
+    bool isShowing() const { return (vObject && vObject->activeSelf()) || (panel && panel->activeSelf()); }
 
 private:
     Routine open(bool isCurrentLevel);
