@@ -26,6 +26,11 @@ void IS_BannerAds::subscribe()
     subscriptions.Add(e.loadFailed, [self] {
         if (IS_BannerAds* u = self.get()) u->onLoadFailed();
     });
+    subscriptions.Add(e.clicked, [self] {
+        const IS_BannerAds* u = self.get();
+        Log::Info("banner clicked");
+        EventLog::Emit("ad_clicked", {{"kind", "banner"}, {"placement", u && u->isMREC ? "mrec" : "banner"}});
+    });
 }
 
 void IS_BannerAds::LoadBanner()

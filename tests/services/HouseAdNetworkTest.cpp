@@ -90,6 +90,37 @@ TEST_F(HouseAdNetworkTest, aRewardedHouseAdvertPaysOnlyOnceItsCountdownHasRun)
     EXPECT_TRUE(bridge->CheckRewardAd()) << "the next one loads after the close";
 }
 
+TEST_F(HouseAdNetworkTest, tappingTheBannersGetItCountsTheClickAndOpensWhereTheAdvertLeads)
+{
+    int landed = 0;
+    HouseAdScreen::SetLanding([&landed] { ++landed; });
+    start({});
+    GameObject* action = EventSystem::FindTapTarget("AdBannerAction");
+    ASSERT_TRUE(action) << "the banner shows once loaded";
+    const auto at = EventSystem::ScreenCenterOf(*action);
+    ASSERT_TRUE(at);
+    Input::FeedPointer(*at, true);
+    frames(1);
+    frames(3);
+    EXPECT_LT(action->GetComponent<RectTransform>()->pressScale, 1) << "no press feedback";
+    Input::FeedPointer(*at, false);
+    frames(2);
+    ASSERT_EQ(named("ad_clicked").size(), 1u);
+    EXPECT_EQ(named("ad_clicked")[0].at("kind"), "banner");
+    EXPECT_EQ(landed, 1);
+
+    // Hidden, the banner takes no taps, and the click it lost is not reported late.
+    bridge->ShowBannerAds(false, false);
+    frames(2);
+    Input::FeedPointer(*at, true);
+    frames(1);
+    Input::FeedPointer(*at, false);
+    frames(2);
+    EXPECT_EQ(named("ad_clicked").size(), 1u);
+    EXPECT_EQ(landed, 1);
+    HouseAdScreen::SetLanding(nullptr);
+}
+
 bool overlap(const Rect& a, const Rect& b)
 {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;

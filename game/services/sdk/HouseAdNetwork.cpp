@@ -219,7 +219,8 @@ void HouseAdNetwork::ShowRewardedVideo(const std::string& placement)
 void HouseAdNetwork::DisplayBanner()
 {
     if (!bannerLoaded || !activePresenter) return;
-    activePresenter->ShowBanner(bannerMediumRectangle, nextCreative[0]);
+    activePresenter->ShowBanner(bannerMediumRectangle, nextCreative[0],
+                                guarded([this] { post([this] { events.banner.clicked.Raise(); }); }));
     reportImpression(AdFormat::Banner, "banner");
 }
 

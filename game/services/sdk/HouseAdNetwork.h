@@ -32,7 +32,8 @@ class IHouseAdPresenter {
 public:
     virtual ~IHouseAdPresenter() = default;
     [[nodiscard]] virtual bool ShowCard(HouseAdShow show) = 0;
-    virtual void ShowBanner(bool mediumRectangle, int creative) = 0;
+    // `clicked` runs when the player taps the banner's call to action.
+    virtual void ShowBanner(bool mediumRectangle, int creative, std::function<void()> clicked) = 0;
     virtual void HideBanner() = 0;
 };
 

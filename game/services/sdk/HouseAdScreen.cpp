@@ -36,7 +36,18 @@ void HouseAdScreen::Serialize(Fields& f)
     f("banner", banner);
     f("bannerText", bannerText);
     f("bannerIcon", bannerIcon);
+    f("bannerAction", bannerAction);
 }
+
+namespace {
+std::function<void()>& landing()
+{
+    static std::function<void()> open;
+    return open;
+}
+}  // namespace
+
+void HouseAdScreen::SetLanding(std::function<void()> open) { landing() = std::move(open); }
 
 void HouseAdScreen::Awake()
 {
@@ -46,6 +57,12 @@ void HouseAdScreen::Awake()
         const Ref<HouseAdScreen> self(this);
         button->onClick.AddListener([self] {
             if (HouseAdScreen* s = self.get()) s->close();
+        });
+    }
+    if (Button* action = bannerAction.get()) {
+        const Ref<HouseAdScreen> self(this);
+        action->onClick.AddListener([self] {
+            if (HouseAdScreen* s = self.get()) s->bannerTapped();
         });
     }
 }
@@ -138,9 +155,10 @@ void HouseAdScreen::close()
     if (ended->closed) ended->closed();
 }
 
-void HouseAdScreen::ShowBanner(bool mediumRectangle, int creative)
+void HouseAdScreen::ShowBanner(bool mediumRectangle, int creative, std::function<void()> clicked)
 {
     if (!banner) return;
+    bannerClicked = std::move(clicked);
     const HouseAdCreative* c = creativeAt(creative);
     if (bannerText) bannerText->text = c ? c->title : "Plimzo";
     if (bannerIcon && c && (c->thumb || c->icon)) bannerIcon->sprite = c->thumb ? c->thumb : c->icon;
@@ -151,7 +169,16 @@ void HouseAdScreen::ShowBanner(bool mediumRectangle, int creative)
 
 void HouseAdScreen::HideBanner()
 {
+    bannerClicked = nullptr;
     if (banner) banner->SetActive(false);
+}
+
+void HouseAdScreen::bannerTapped()
+{
+    if (!banner || !banner->activeInHierarchy()) return;
+    // The network hears of the click first, as a phone SDK reports it before opening the advertiser's page.
+    if (bannerClicked) bannerClicked();
+    if (landing()) landing()();
 }
 
 }  // namespace QUOX

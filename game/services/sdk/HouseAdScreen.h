@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,22 +43,28 @@ public:
     Ref<GameObject> banner;
     Ref<Text> bannerText;
     Ref<Image> bannerIcon;
+    Ref<Button> bannerAction;  // "GET IT"
 
     void Serialize(Fields& f) override;
     void Awake() override;
     void OnDestroy() override;
 
     [[nodiscard]] bool ShowCard(HouseAdShow show) override;
-    void ShowBanner(bool mediumRectangle, int creative) override;
+    void ShowBanner(bool mediumRectangle, int creative, std::function<void()> clicked) override;
     void HideBanner() override;
     [[nodiscard]] bool isCardShowing() const { return current != nullptr; }
+    // Where the house adverts take a player who taps them: the game's own promotions all lead to
+    // the skin shop, which registers itself here. Empty: a tap is only counted.
+    static void SetLanding(std::function<void()> open);
 
 private:
     const HouseAdCreative* creativeAt(int index) const;
     Routine countdown();
     void close();
+    void bannerTapped();
 
     std::unique_ptr<HouseAdShow> current;
+    std::function<void()> bannerClicked;
 };
 
 }  // namespace QUOX

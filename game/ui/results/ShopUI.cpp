@@ -13,6 +13,7 @@
 #include "game/ui/results/SkinPreview.h"
 #include "game/ui/results/UIBind.h"
 #include "game/services/BridgeController.h"
+#include "game/services/sdk/HouseAdScreen.h"
 
 namespace {
 UserData* savedProgress()
@@ -125,6 +126,11 @@ void ShopUI::Awake()
 {
     BindClick(openBtn.get(), this, &ShopUI::_open);
     BindClick(closeBtn.get(), this, &ShopUI::_close);
+    // The house adverts promote the skin sets: tapping one opens the shop, over whatever is showing.
+    const Ref<ShopUI> self(this);
+    QUOX::HouseAdScreen::SetLanding([self] {
+        if (ShopUI* shop = self.get()) shop->_open();
+    });
 }
 
 void ShopUI::Start()
