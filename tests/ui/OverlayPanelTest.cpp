@@ -90,6 +90,13 @@ TEST_F(OverlayTest, closingAnOverlayNamesTheScreenUnderIt)
              ASSERT_FALSE(game->skinOfferUI->isOpen());
          },
          "game"},
+        {"a claim declined", [] {},
+         [this] {
+             ClaimSkin* claim = winIntoClaim(1);
+             ASSERT_TRUE(claim->isOpen());
+             claim->_ignoreIt();
+         },
+         "victory"},
         {"settings over the lose screen", [this] {
              startLevel(0);
              game->Lose();

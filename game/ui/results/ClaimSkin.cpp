@@ -74,6 +74,8 @@ void ClaimSkin::close()
     closeCallback = nullptr;
     claimCallback = nullptr;
     if (panel) panel->SetActive(false);
+    // The victory screen is in view again until the callback moves on.
+    if (GamePlay* game = GamePlay::instance()) game->EmitShowingScreen();
     if (onClose) onClose();
 }
 
