@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/platform/Files.h"
 #include "game/flow/SaveLoadSystem.h"
 #include "game/flow/UserData.h"
@@ -59,3 +61,29 @@ TEST(AdvertScenario, skippingALostLevelPlaysARewardedHouseAdvertThenStartsTheNex
     EXPECT_TRUE(run.named("error").empty()) << run.describe();
 }
 }  // namespace
+
+TEST(AdvertScenario, aFullScreenAdvertHoldsTheLevelUnderItAndNamesItAgainWhenClosed)
+{
+    TempDir work, data;
+    saveProgressAt(data, 5);  // the rope r2 drops the friend where the bully reaches him in under two seconds
+    HarnessRun run = runGame(work, data.path(),
+                             "{\"wait\": {\"event\": \"screen\", \"timeout\": 10}}\n"
+                             "{\"tap\": \"PlayButton\"}\n"
+                             "{\"wait\": {\"event\": \"level_start\", \"timeout\": 5}}\n"
+                             "{\"after\": 1.5, \"swipe_across\": \"Rope r2\"}\n"
+                             "{\"wait\": {\"event\": \"cut\", \"timeout\": 2}}\n"
+                             "{\"after\": 0.2, \"tap\": \"HintButton\"}\n"
+                             "{\"wait\": {\"event\": \"reward\", \"timeout\": 10}}\n"
+                             "{\"after\": 0.5, \"tap\": \"AdCloseButton\"}\n"
+                             "{\"wait\": {\"event\": \"ad_closed\", \"timeout\": 2}}\n"
+                             "{\"after\": 0.5, \"quit\": 0}\n");
+    ASSERT_EQ(run.exitCode, 0) << run.describe();
+    EXPECT_TRUE(run.named("lose").empty()) << "the level went on behind the advert\n" << run.describe();
+    // The hint restarts the level under the advert; closing the advert names the level again.
+    const auto screens = run.named("screen");
+    ASSERT_FALSE(screens.empty());
+    ASSERT_EQ(run.named("ad_closed").size(), 1u);
+    const int closedAt = run.named("ad_closed")[0].at("frame");
+    EXPECT_EQ(screens.back().at("screen"), "game");
+    EXPECT_LE(std::abs(screens.back().at("frame").get<int>() - closedAt), 1) << run.describe();
+}
