@@ -29,8 +29,10 @@ std::optional<double> BenchReport::LastBare(const std::string& scene)
 
 void BenchReport::ReportRuns(const std::vector<Run>& runs)
 {
-    for (const Run& r : runs)
+    for (const Run& r : runs) {
         if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0) kept.push_back(r);
+        if (r.error_occurred) failures.push_back(r.benchmark_name() + ": " + r.error_message);
+    }
     ConsoleReporter::ReportRuns(runs);
 }
 
@@ -123,6 +125,7 @@ void BenchReport::PrintSummary() const
     if (const auto mb = medianCounter("BM_StartToHome", "resident_mb"))
         std::printf("  %-46s %9.1f MB   target <= 40 MB     %s\n", "resident memory at the home screen (game process)", *mb,
                     *mb <= 40 ? "ok" : "OVER");
+    for (const std::string& f : failures) std::printf("  FAILED %s\n", f.c_str());
     rusage usage{};
     if (getrusage(RUSAGE_SELF, &usage) == 0)
         std::printf("  %-46s %9.1f MB   (the whole bench process; the game's bar is 150 MB)\n", "peak resident memory",

@@ -1,28 +1,44 @@
 // A simulated frame of the heaviest level, played in the game scene with drawing off, against a
-// bare Box2D step of a copy of the same world. Both start from the level after it has settled and
-// run the same number of frames, so they cover the same stretch of the simulation (bodies that
-// fall asleep make later steps cheaper).
+// bare Box2D step of a copy of the same world, driven as the game drives it. Both start from the
+// level after it has settled and run the same number of frames, so they cover the same stretch of
+// the simulation; they must end with the same bodies awake. The frame's scene is written to
+// bench_sim_frame.png.
 #include <benchmark/benchmark.h>
-
-#include <chrono>
 
 #include "bench/BareDrive.h"
 #include "bench/BenchGame.h"
-#include "bench/BenchReport.h"
-#include "bench/FrameTiming.h"
 #include "bench/Benchmarks.h"
+#include "bench/FrameTiming.h"
 #include "bench/WorldClone.h"
-#include "engine/core/Engine.h"
 #include "engine/physics/Joint2D.h"
 #include "engine/physics/PhysicsWorldAccess.h"
-
-using Clock = std::chrono::steady_clock;
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/platform/Window.h"
+#include "game/targets/Human.h"
 
 namespace {
 constexpr int kSettleFrames = 60;
 constexpr int kTimedFrames = 600;
 constexpr int kRounds = 5;
-constexpr float kStep = 1.0f / 60.0f;
+
+// What the game does to the copied bodies before each step, as it stands after the settling.
+BareDrive driveOf(const WorldClone& clone)
+{
+    BareDrive drive;
+    for (const auto& [source, copy] : clone.joints()) {
+        auto* joint = reinterpret_cast<Joint2D*>(source->GetUserData().pointer);
+        RopeJoint* seg = joint ? joint->GetComponent<RopeJoint>() : nullptr;
+        if (seg && seg->joint() == joint && seg->joint()->useMotor() && source->GetType() == e_revoluteJoint)
+            drive.hinges.push_back({static_cast<b2RevoluteJoint*>(copy), seg->drive()});
+    }
+    for (const auto& [source, copy] : clone.bodies()) {
+        auto* rb = reinterpret_cast<Rigidbody2D*>(source->GetUserData().pointer);
+        Human* person = rb ? rb->GetComponent<Human>() : nullptr;
+        if (person && person->isActiveAndEnabled() && person->rb() == rb && source->IsEnabled())
+            drive.balanced.push_back({copy, person->balaceForce});
+    }
+    return drive;
+}
 
 void BM_BareBox2DStepHeaviestLevel(benchmark::State& state)
 {
@@ -35,37 +51,30 @@ void BM_BareBox2DStepHeaviestLevel(benchmark::State& state)
         state.SkipWithError("the level has joints the copy does not know");
         return;
     }
-    b2World& w = clone.world();
-    // The copies of the rope segments' driven hinges, with their drive as it stands.
-    std::vector<DrivenHinge> driven;
-    for (const auto& [source, copy] : clone.joints()) {
-        auto* joint = reinterpret_cast<Joint2D*>(source->GetUserData().pointer);
-        RopeJoint* seg = joint ? joint->GetComponent<RopeJoint>() : nullptr;
-        if (seg && seg->joint() == joint && seg->joint()->useMotor() && source->GetType() == e_revoluteJoint)
-            driven.push_back({static_cast<b2RevoluteJoint*>(copy), seg->drive()});
-    }
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        driveHinges(driven);
-        w.Step(kStep, 8, 3);
-    }
-    const double perStep = std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(state.iterations());
-    BenchReport::NoteBare("heaviest level", perStep);
-    countWorld(state, w);
+    BareDrive drive = driveOf(clone);
+    noteBare("heaviest level", timeBareFrames(state, clone.world(), drive), clone.world());
+    state.counters["balanced"] = static_cast<double>(drive.balanced.size());
+    state.counters["driven"] = static_cast<double>(drive.hinges.size());
+    countWorld(state, clone.world());
     BenchGame::Bare();
 }
 
 void BM_FrameHeaviestLevel(benchmark::State& state)
 {
+    Window window;
+    if (!openShotWindow(window, state)) return;
     if (!BenchGame::PlayHeaviest(kSettleFrames)) {
         state.SkipWithError("no level could be built");
+        BenchGame::Bare();
         return;
     }
+    b2World& w = *PhysicsWorldAccess::world();
     const double perFrame = timeGameFrames(state);
-    if (const auto bare = BenchReport::LastBare("heaviest level")) state.counters["ratio_to_bare"] = perFrame / *bare;
-    countWorld(state, *PhysicsWorldAccess::world());
+    countWorld(state, w);
+    compareWithBare(state, "heaviest level", perFrame, w);
     state.SetLabel(BenchGame::Heaviest().assetPath);
-    BenchGame::Bare();
+    writeShot(window, "bench_sim_frame.png", state);
+    BenchGame::Bare();  // drawables let go of the renderer before the window closes
 }
 }  // namespace
 

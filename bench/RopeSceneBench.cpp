@@ -1,11 +1,11 @@
 // Ten ropes of twenty segments, each hanging a round weight from an anchor: a frame of the game
 // (the rope template, its segments and drive, the physics layer) against the same scene made here
 // directly in Box2D. The bare world is built from the scene's description, not copied from the
-// game's world, so the ratio does not depend on how the game built its own.
+// game's world, so the ratio does not depend on how the game built its own. Both must end with
+// the same bodies awake; the frame's scene is written to bench_rope_frame.png.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
-#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -17,8 +17,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Template.h"
 #include "engine/physics/PhysicsWorldAccess.h"
-
-using Clock = std::chrono::steady_clock;
+#include "engine/platform/Window.h"
 
 namespace {
 constexpr int kRopes = 10;
@@ -33,7 +32,6 @@ constexpr float kSideways = 2;  // each weight starts to one side, so every rope
 constexpr int kSettleFrames = 60;
 constexpr int kTimedFrames = 600;
 constexpr int kRounds = 5;
-constexpr float kStep = 1.0f / 60.0f;
 
 b2Vec2 anchorAt(int i) { return {-4.5f + static_cast<float>(i), kAnchorY}; }
 // The weight hangs a whole number of segments away, so the game builds exactly kSegments.
@@ -45,7 +43,9 @@ b2Vec2 weightAt(int i)
 
 nlohmann::json sceneJson()
 {
-    nlohmann::json children = nlohmann::json::array();
+    // A camera as the game scene's, for the screenshot.
+    nlohmann::json children = nlohmann::json::array(
+        {{{"name", "Camera"}, {"components", {{{"type", "Camera"}, {"orthographicSize", 9.6}, {"backgroundColor", "#7ccaf0"}}}}}});
     for (int i = 0; i < kRopes; ++i) {
         const std::string n = std::to_string(i);
         children.push_back({{"template", "templates/anchor.json"}, {"id", "a" + n}, {"position", {anchorAt(i).x, anchorAt(i).y}}});
@@ -56,6 +56,10 @@ nlohmann::json sceneJson()
                             {"components",
                              {{{"type", "Rigidbody2D"}, {"mass", kWeightMass}, {"angularDrag", 0.5}},
                               {{"type", "CircleCollider2D"}, {"id", "c" + n}, {"radius", kWeightRadius}},
+                              {{"type", "SpriteRenderer"},  // for the screenshot
+                               {"sprite", "art/dot_on.svg"},
+                               {"drawMode", 1},
+                               {"size", {2 * kWeightRadius, 2 * kWeightRadius}}},
                               {{"type", "RopeTarget"}, {"col", "#c" + n}}}}});
         children.push_back({{"template", "templates/rope.json"},
                             {"name", "Rope " + n},
@@ -98,7 +102,7 @@ public:
                 hinge.Initialize(body, previous, a + (i * kSegmentLength) * down);
                 hinge.enableMotor = i > 0 && i < kSegments - 1;
                 auto* joint = static_cast<b2RevoluteJoint*>(world.CreateJoint(&hinge));
-                if (hinge.enableMotor) driven.push_back({joint, {}});
+                if (hinge.enableMotor) driven.hinges.push_back({joint, {}});
                 previous = body;
             }
             b2BodyDef weightDef;
@@ -126,29 +130,29 @@ public:
 
     void Frame()
     {
-        driveHinges(driven);
-        world.Step(kStep, 8, 3);
+        driven.Apply();
+        world.Step(driven.step, 8, 3);
     }
     b2World& box2d() { return world; }
+    BareDrive& drive() { return driven; }
 
 private:
     b2World world;
-    std::vector<DrivenHinge> driven;
+    BareDrive driven;
 };
 
 void BM_BareBox2DRopeScene(benchmark::State& state)
 {
     BareRopes bare;
     for (int i = 0; i < kSettleFrames; ++i) bare.Frame();
-    const auto start = Clock::now();
-    for (auto _ : state) bare.Frame();
-    const double perFrame = std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(state.iterations());
-    BenchReport::NoteBare("rope scene", perFrame);
+    noteBare("rope scene", timeBareFrames(state, bare.box2d(), bare.drive()), bare.box2d());
     countWorld(state, bare.box2d());
 }
 
 void BM_FrameRopeScene(benchmark::State& state)
 {
+    Window window;
+    if (!openShotWindow(window, state)) return;
     BenchGame::Bare();
     auto tpl = Template::FromJson(sceneJson(), "bench_ropes.json");
     if (!tpl || !tpl->Instantiate()) {
@@ -163,8 +167,9 @@ void BM_FrameRopeScene(benchmark::State& state)
         return;
     }
     const double perFrame = timeGameFrames(state);
-    if (const auto bare = BenchReport::LastBare("rope scene")) state.counters["ratio_to_bare"] = perFrame / *bare;
     countWorld(state, w);
+    compareWithBare(state, "rope scene", perFrame, w);
+    writeShot(window, "bench_rope_frame.png", state);
     BenchGame::Bare();
 }
 }  // namespace

@@ -31,6 +31,67 @@ std::vector<T*> inCreationOrder(T* head, Next next)
     return out;
 }
 
+// Box2D has no setters for the state a faithful copy also needs: the joints' accumulated impulses
+// (warm starting), the bodies' sleep timers and the world's last step rate (without it the first
+// step drops every warm-start impulse). An explicit instantiation may name such members and hands
+// out pointers to them.
+template <class Tag, typename Tag::type Member>
+struct Expose {
+    friend typename Tag::type memberOf(Tag) { return Member; }
+};
+#define PLIMZO_EXPOSE(TagName, Class, Type, Name)   \
+    struct TagName {                                 \
+        using type = Type Class::*;                  \
+        friend type memberOf(TagName);               \
+    };                                               \
+    template struct Expose<TagName, &Class::Name>;
+PLIMZO_EXPOSE(WorldInvDt, b2World, float, m_inv_dt0)
+PLIMZO_EXPOSE(BodySleepTime, b2Body, float, m_sleepTime)
+PLIMZO_EXPOSE(RevoluteLinear, b2RevoluteJoint, b2Vec2, m_impulse)
+PLIMZO_EXPOSE(RevoluteMotor, b2RevoluteJoint, float, m_motorImpulse)
+PLIMZO_EXPOSE(RevoluteLower, b2RevoluteJoint, float, m_lowerImpulse)
+PLIMZO_EXPOSE(RevoluteUpper, b2RevoluteJoint, float, m_upperImpulse)
+PLIMZO_EXPOSE(DistanceAxial, b2DistanceJoint, float, m_impulse)
+PLIMZO_EXPOSE(DistanceLower, b2DistanceJoint, float, m_lowerImpulse)
+PLIMZO_EXPOSE(DistanceUpper, b2DistanceJoint, float, m_upperImpulse)
+PLIMZO_EXPOSE(WeldAll, b2WeldJoint, b2Vec3, m_impulse)
+#undef PLIMZO_EXPOSE
+
+template <class T, class... Tags>
+void copyMembers(T* from, T* to, Tags... tags)
+{
+    ((to->*memberOf(tags) = from->*memberOf(tags)), ...);
+}
+
+void copyImpulses(b2Joint* from, b2Joint* to)
+{
+    switch (from->GetType()) {
+    case e_revoluteJoint:
+        copyMembers(static_cast<b2RevoluteJoint*>(from), static_cast<b2RevoluteJoint*>(to), RevoluteLinear{}, RevoluteMotor{},
+                    RevoluteLower{}, RevoluteUpper{});
+        break;
+    case e_distanceJoint:
+        copyMembers(static_cast<b2DistanceJoint*>(from), static_cast<b2DistanceJoint*>(to), DistanceAxial{}, DistanceLower{},
+                    DistanceUpper{});
+        break;
+    case e_weldJoint: copyMembers(static_cast<b2WeldJoint*>(from), static_cast<b2WeldJoint*>(to), WeldAll{}); break;
+    default: break;
+    }
+}
+
+// A touching contact's impulses, matched point by point, so resting contacts start warm too.
+void copyContactImpulses(b2Contact& from, b2Contact& to)
+{
+    const b2Manifold& a = *from.GetManifold();
+    b2Manifold& b = *to.GetManifold();
+    for (int i = 0; i < b.pointCount; ++i)
+        for (int k = 0; k < a.pointCount; ++k)
+            if (b.points[i].id.key == a.points[k].id.key) {
+                b.points[i].normalImpulse = a.points[k].normalImpulse;
+                b.points[i].tangentImpulse = a.points[k].tangentImpulse;
+            }
+}
+
 b2JointDef* copyJoint(b2Joint* j, b2RevoluteJointDef& rev, b2DistanceJointDef& dist, b2WeldJointDef& weld)
 {
     switch (j->GetType()) {
@@ -91,7 +152,8 @@ WorldClone::WorldClone(b2World& source)
     copy->SetSubStepping(source.GetSubStepping());
     copy->SetContactFilter(&filter);
 
-    std::unordered_map<const b2Body*, b2Body*> bodyCopies;
+    std::unordered_map<const b2Body*, b2Body*> copyOf;
+    std::unordered_map<const b2Fixture*, b2Fixture*> fixtureCopies;
     std::vector<Collider2D*> colliders;  // by fixture number
     for (b2Body* b : inCreationOrder(source.GetBodyList(), [](b2Body* x) { return x->GetNext(); })) {
         b2BodyDef def;
@@ -109,7 +171,8 @@ WorldClone::WorldClone(b2World& source)
         def.enabled = b->IsEnabled();
         def.gravityScale = b->GetGravityScale();
         b2Body* c = copy->CreateBody(&def);
-        bodyCopies[b] = c;
+        copyOf[b] = c;
+        bodyCopies.emplace_back(b, c);
         for (b2Fixture* f : inCreationOrder(b->GetFixtureList(), [](b2Fixture* x) { return x->GetNext(); })) {
             b2FixtureDef fd;
             fd.shape = f->GetShape();
@@ -125,7 +188,7 @@ WorldClone::WorldClone(b2World& source)
                 filter.layerOf.push_back(owner->gameObject().layer());
                 fd.userData.pointer = colliders.size();
             }
-            c->CreateFixture(&fd);
+            fixtureCopies[f] = c->CreateFixture(&fd);
         }
         // Masses set in code (rope segments, weights) override what the fixtures' densities give.
         if (b->GetType() == b2_dynamicBody) {
@@ -148,9 +211,29 @@ WorldClone::WorldClone(b2World& source)
             ++skipped;
             continue;
         }
-        def->bodyA = bodyCopies[j->GetBodyA()];
-        def->bodyB = bodyCopies[j->GetBodyB()];
+        def->bodyA = copyOf[j->GetBodyA()];
+        def->bodyB = copyOf[j->GetBodyB()];
         def->collideConnected = j->GetCollideConnected();
-        jointCopies.emplace_back(j, copy->CreateJoint(def));
+        b2Joint* c = copy->CreateJoint(def);
+        copyImpulses(j, c);
+        jointCopies.emplace_back(j, c);
+    }
+
+    // A step of no time makes the contacts and their manifolds without moving anything.
+    copy->Step(0, 1, 1);
+    for (b2Contact* c = source.GetContactList(); c; c = c->GetNext()) {
+        if (!c->IsTouching()) continue;
+        b2Fixture* fa = fixtureCopies[c->GetFixtureA()];
+        b2Fixture* fb = fixtureCopies[c->GetFixtureB()];
+        for (b2ContactEdge* e = fa ? fa->GetBody()->GetContactList() : nullptr; e; e = e->next)
+            if (e->contact->GetFixtureA() == fa && e->contact->GetFixtureB() == fb &&
+                e->contact->GetChildIndexA() == c->GetChildIndexA() && e->contact->GetChildIndexB() == c->GetChildIndexB())
+                copyContactImpulses(*c, *e->contact);
+    }
+    copy.get()->*memberOf(WorldInvDt{}) = source.*memberOf(WorldInvDt{});
+    // Contacts that began touching in that step woke their bodies; they sleep and doze as in the source.
+    for (const auto& [b, c] : bodyCopies) {
+        if (!b->IsAwake()) c->SetAwake(false);
+        else c->*memberOf(BodySleepTime{}) = b->*memberOf(BodySleepTime{});
     }
 }

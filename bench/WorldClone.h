@@ -18,7 +18,8 @@ public:
     b2World& world() { return *copy; }
     // Joints of a kind the copy does not know; a fair comparison needs none.
     int skippedJoints() const { return skipped; }
-    // Each copied joint beside the joint it copies.
+    // Each copied body and joint beside the one it copies.
+    const std::vector<std::pair<b2Body*, b2Body*>>& bodies() const { return bodyCopies; }
     const std::vector<std::pair<b2Joint*, b2Joint*>>& joints() const { return jointCopies; }
 
 private:
@@ -33,5 +34,6 @@ private:
     Filter filter;  // declared first: it outlives the world
     std::unique_ptr<b2World> copy;
     int skipped = 0;
+    std::vector<std::pair<b2Body*, b2Body*>> bodyCopies;
     std::vector<std::pair<b2Joint*, b2Joint*>> jointCopies;
 };

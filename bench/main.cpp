@@ -32,5 +32,5 @@ int main(int argc, char** argv)
     report.PrintSummary();
     BenchGame::Shutdown();
     benchmark::Shutdown();
-    return 0;
+    return report.anyFailed() ? 1 : 0;
 }
