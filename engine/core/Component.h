@@ -16,6 +16,7 @@ class Collider2D;
 class Component : public Object {
 public:
     GameObject& gameObject() const { return *owner; }
+    bool attached() const { return owner != nullptr; }  // false until its object takes it
     Transform& transform() const { return owner->transform(); }
     template <class T>
     T* GetComponent() const
@@ -24,10 +25,14 @@ public:
     }
     // Lists the fields a template may set, by name.
     virtual void Serialize(Fields&) {}
+    // This as a Behaviour, or null; without a cast, as contacts ask it of every component they reach.
+    class Behaviour* asBehaviour();
 
 private:
     friend class GameObject;
+    friend class Behaviour;
     GameObject* owner = nullptr;
+    bool behaviour = false;
 };
 
 // A component with an enabled switch, the life hooks and its own routines.
@@ -35,6 +40,7 @@ private:
 // so an override never has to call its base.
 class Behaviour : public Component {
 public:
+    Behaviour() { behaviour = true; }
     ~Behaviour() override;
 
     bool enabled() const { return enabledFlag; }
@@ -95,3 +101,5 @@ private:
     bool destroyed = false;
     std::uint8_t noHooks = 0;
 };
+
+inline Behaviour* Component::asBehaviour() { return behaviour ? static_cast<Behaviour*>(this) : nullptr; }

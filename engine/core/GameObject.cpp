@@ -57,6 +57,7 @@ Component* GameObject::attach(std::unique_ptr<Component> c)
     c->owner = this;
     Component* raw = c.get();
     components.push_back(std::move(c));
+    noteStructureChange();
     // While a template is being built this does nothing; the build activates afterwards.
     if (auto* b = dynamic_cast<Behaviour*>(raw)) b->refreshActivation();
     return raw;

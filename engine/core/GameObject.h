@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,11 @@ public:
 
     Scene* scene() const;
     bool isDestroying() const { return destroying; }
+
+    // Counts components added and objects given a parent anywhere, so a list of the components
+    // under an object can be kept until the tree's make-up changes (destroyed ones read as empty Refs).
+    static std::uint64_t structureChanges() { return structureSerial; }
+    static void noteStructureChange() { ++structureSerial; }
 
     template <class T>
     T* GetComponent() const
@@ -110,6 +116,7 @@ private:
     Transform xform{*this};
     std::vector<std::unique_ptr<Component>> components;
     Scene* rootScene = nullptr;  // set on roots only; children ask their root
+    static inline std::uint64_t structureSerial = 0;
     int layerIndex = 0;
     bool selfActive = true;
     bool destroying = false;

@@ -122,7 +122,11 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays)
     if (!self) return;
 
     parentTransform = newParent;
-    ++writes;
+    GameObject::noteStructureChange();
+    if (watched) {
+        ++writes;
+        if (newParent) newParent->watch();
+    }
     if (newParent) {
         owner->rootScene = nullptr;
         newParent->childObjects.push_back(std::move(self));
@@ -139,8 +143,13 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays)
 
 void Transform::SetParentForBuild(Transform* newParent, std::unique_ptr<GameObject> self)
 {
-    self->transform().parentTransform = newParent;
-    ++writes;
+    Transform& t = self->transform();
+    t.parentTransform = newParent;
+    GameObject::noteStructureChange();
+    if (t.watched) {
+        ++writes;
+        newParent->watch();
+    }
     self->rootScene = nullptr;
     newParent->childObjects.push_back(std::move(self));
 }

@@ -21,27 +21,33 @@ public:
     {
         if (localPos == p) return;  // setting the same value is no change
         localPos = p;
-        ++writes;
+        if (watched) ++writes;
     }
     float localRotation() const { return localRot; }
     void setLocalRotation(float degrees)
     {
         if (localRot == degrees) return;  // setting the same value is no change
         localRot = degrees;
-        ++writes;
+        if (watched) ++writes;
     }
     Vec2 localScale() const { return localScl; }
     void setLocalScale(Vec2 s)
     {
         if (localScl == s) return;  // setting the same value is no change
         localScl = s;
-        ++writes;
+        if (watched) ++writes;
     }
-    // Counts every change of any transform (pose, scale, parent), so a system that mirrors
-    // transforms can tell at a glance that nothing moved since it last looked.
+    // Counts every change (pose, scale, parent) of a watched transform, so a system that mirrors
+    // transforms can tell at a glance that nothing it mirrors moved since it last looked; the
+    // rest of the scene (the UI's tweens) may move as it likes.
     static std::uint64_t changes() { return writes; }
-    // A change made around the setters (by the physics write-back, which knows it).
+    // A change made around the setters (by the physics write-back, a layer change).
     static void noteChange() { ++writes; }
+    // Counts this transform's and its parents' changes from now on.
+    void watch()
+    {
+        for (Transform* t = this; t && !t->watched; t = t->parentTransform) t->watched = true;
+    }
 
     Vec2 position() const;
     void setPosition(Vec2 world);
@@ -79,5 +85,6 @@ private:
     Vec2 localPos;
     float localRot = 0;
     Vec2 localScl{1, 1};
+    bool watched = false;  // so are all its parents
     static inline std::uint64_t writes = 0;
 };

@@ -112,10 +112,23 @@ bool Collider2D::isLive() const { return isActiveAndEnabled() && !dyingInHierarc
 
 Rigidbody2D* Collider2D::findBody() const
 {
-    for (const Transform* t = &transform(); t; t = t->parent())
+    // Asked for every contact of a collider that holds no body (the ground), every step.
+    if (foundAt == GameObject::structureChanges()) {
+        Rigidbody2D* rb = foundBody.get();
+        if (!foundSome) return nullptr;
+        if (rb && !rb->dying) return rb;
+    }
+    Rigidbody2D* found = nullptr;
+    for (const Transform* t = &transform(); t && !found; t = t->parent())
         for (Rigidbody2D* rb : t->gameObject().GetComponents<Rigidbody2D>())
-            if (!rb->dying) return rb;
-    return nullptr;
+            if (!rb->dying) {
+                found = rb;
+                break;
+            }
+    foundBody = found;
+    foundSome = found != nullptr;
+    foundAt = GameObject::structureChanges();
+    return found;
 }
 
 Rigidbody2D* Collider2D::attachedRigidbody() const { return body ? body : findBody(); }

@@ -95,4 +95,8 @@ private:
     bool hasIgnores = false;
     std::size_t staticIndex = SIZE_MAX;
     std::size_t listIndex = SIZE_MAX;
+    // findBody's last answer, good while the tree's make-up stands and the body found lives.
+    mutable Ref<Rigidbody2D> foundBody;
+    mutable std::uint64_t foundAt = ~std::uint64_t{0};
+    mutable bool foundSome = false;
 };

@@ -96,6 +96,12 @@ public:
     {
         for (Pose& e : entries) e.parent = nullptr;
     }
+    // `moved` has a new pose: forgets the parents at or below it, whose poses follow from it.
+    void forgetBelow(const Transform& moved)
+    {
+        for (Pose& e : entries)
+            if (e.parent && e.parent->IsChildOf(moved)) e.parent = nullptr;
+    }
     const Pose& of(const Transform& p)
     {
         for (const Pose& e : entries)
@@ -468,7 +474,7 @@ void PhysicsWorld::forgetCollider(Collider2D* c)
 
 // ---- transforms ----
 
-PoseStamp PhysicsWorld::stampOf(const Transform& t)
+PoseStamp PhysicsWorld::stampOf(Transform& t)
 {
     s->cache.reset();
     PoseStamp st = stampCached(t);
@@ -476,8 +482,9 @@ PoseStamp PhysicsWorld::stampOf(const Transform& t)
     return st;
 }
 
-PoseStamp PhysicsWorld::stampCached(const Transform& t)
+PoseStamp PhysicsWorld::stampCached(Transform& t)
 {
+    t.watch();  // its later moves, and its parents', count as changes
     PoseStamp st;
     st.parent = t.parent();
     st.localPosition = t.localPosition();
@@ -630,7 +637,7 @@ void PhysicsWorld::finishStep(float seconds)
             t.setPosition(p);
             t.setRotation(degrees);
         }
-        if (t.childCount() > 0) s->cache.reset();
+        if (t.childCount() > 0) s->cache.forgetBelow(t);
         rb->stamp = stampCached(t);
     }
     s->cache.reset();
@@ -665,7 +672,7 @@ void receiversOf(Collider2D& self, std::vector<Ref<Behaviour>>& out)
     auto collect = [&](GameObject& go) {
         if (!go.activeInHierarchy()) return;
         for (auto& c : go.allComponents())
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) out.emplace_back(b);
+            if (Behaviour* b = c->asBehaviour()) out.emplace_back(b);
     };
     collect(self.gameObject());
     if (Rigidbody2D* rb = self.attachedRigidbody(); rb && &rb->gameObject() != &self.gameObject())

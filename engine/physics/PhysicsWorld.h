@@ -68,7 +68,7 @@ public:
     void forgetCollider(Collider2D* c);
     std::uint64_t nextSerial() { return ++serials; }
 
-    PoseStamp stampOf(const Transform& t);
+    PoseStamp stampOf(Transform& t);
     // Box2D let go of a joint or fixture on its own (its body was destroyed).
     void jointGoodbye(b2Joint* joint);
     void fixtureGoodbye(b2Fixture* fixture);
@@ -87,7 +87,7 @@ private:
     void deliverContacts();
     void pointerSystem();
     // Within one pass, consecutive objects under the same parent share its computed pose.
-    PoseStamp stampCached(const Transform& t);
+    PoseStamp stampCached(Transform& t);
     bool movedCached(const Transform& t, const PoseStamp& stamp);
 
     std::unique_ptr<State> s;

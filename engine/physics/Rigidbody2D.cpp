@@ -80,7 +80,7 @@ b2Body* Rigidbody2D::ensureBody()
     PhysicsWorld& w = PhysicsWorld::Get();
     w.EnsureRunning();
     if (w.isLocked()) return nullptr;  // built at the next chance by whoever asked
-    const Transform& t = transform();
+    Transform& t = transform();
     b2BodyDef def;
     def.type = toB2Type(type);
     def.position = toB2(t.position());

@@ -3,27 +3,47 @@
 #include "engine/core/Fields.h"
 #include "engine/core/GameObject.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 // Visits the enabled groups from `go` upward until one ignores its parents.
-// Groups alive; with none, the walk up the tree is skipped (asked per button, per frame).
-int liveGroups = 0;
+// The groups alive: asked per button, per frame, so the walk up the tree looks only at the
+// components of objects that hold a group, and knows them by address.
+std::vector<const CanvasGroup*> liveGroups;
+
+bool holdsGroup(const GameObject& go)
+{
+    for (const CanvasGroup* g : liveGroups)
+        if (g->attached() && &g->gameObject() == &go) return true;
+    return false;
+}
+
+const CanvasGroup* asGroup(const Component* c)
+{
+    for (const CanvasGroup* g : liveGroups)
+        if (g == c) return g;
+    return nullptr;
+}
 
 template <class Visit>
 void forGroupsAbove(const GameObject& go, Visit&& visit)
 {
-    if (liveGroups == 0) return;
-    for (const Transform* t = &go.transform(); t; t = t->parent())
+    if (liveGroups.empty()) return;
+    for (const Transform* t = &go.transform(); t; t = t->parent()) {
+        if (!holdsGroup(t->gameObject())) continue;
         for (const auto& c : t->gameObject().allComponents()) {
-            auto* g = dynamic_cast<const CanvasGroup*>(c.get());
+            const CanvasGroup* g = asGroup(c.get());
             if (!g || !g->enabled()) continue;
             visit(*g);
             if (g->ignoreParentGroups) return;
         }
+    }
 }
 }  // namespace
 
-CanvasGroup::CanvasGroup() { ++liveGroups; }
-CanvasGroup::~CanvasGroup() { --liveGroups; }
+CanvasGroup::CanvasGroup() { liveGroups.push_back(this); }
+CanvasGroup::~CanvasGroup() { liveGroups.erase(std::find(liveGroups.begin(), liveGroups.end(), this)); }
 
 void CanvasGroup::Serialize(Fields& f)
 {

@@ -123,9 +123,21 @@ bool Level::nothingLeftToDo() const
     return left.ropes == 0 && left.balloons == 0;
 }
 
+const std::vector<Ref<Rigidbody2D>>& Level::levelBodies() const
+{
+    if (bodiesGathered != GameObject::structureChanges()) {
+        bodies.clear();
+        for (Rigidbody2D* body : gameObject().GetComponentsInChildren<Rigidbody2D>(true)) bodies.emplace_back(body);
+        bodiesGathered = GameObject::structureChanges();
+    }
+    return bodies;
+}
+
 bool Level::everyBodyAtRest() const
 {
-    for (Rigidbody2D* body : gameObject().GetComponentsInChildren<Rigidbody2D>()) {
+    for (const Ref<Rigidbody2D>& ref : levelBodies()) {
+        Rigidbody2D* body = ref.get();
+        if (!body || !body->gameObject().activeInHierarchy()) continue;
         if (body->bodyType() != RigidbodyType2D::Dynamic || !body->simulated() || body->IsSleeping()) continue;
         // Whatever has left the play area no longer counts, however fast it falls.
         if (!inPlayArea(body->position(), bodyWidth)) continue;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -6,6 +7,7 @@
 class Balloon;
 class HintRope;
 class Human;
+class Rigidbody2D;
 class Rope;
 
 // The root of a level template: knows its ropes and people and decides the end of the level.
@@ -55,6 +57,10 @@ private:
     void checkPlayArea();
     void checkStuck();
     bool everyBodyAtRest() const;
+    // Every body under the level, active or not; gathered again when the tree's make-up changes.
+    const std::vector<Ref<Rigidbody2D>>& levelBodies() const;
+    mutable std::vector<Ref<Rigidbody2D>> bodies;
+    mutable std::uint64_t bodiesGathered = ~std::uint64_t{0};
     float lowestGround = 0;
     float nextRestSample = 0;
     float restSince = -1;

@@ -75,6 +75,23 @@ TEST_F(BodyTest, theTransformFollowsTheBodyAndCodeMovesTheBody)
     EXPECT_NEAR(rb->position().x, 15 + 2.0f / 60, 1e-3);
 }
 
+TEST_F(BodyTest, movingAGrandparentCarriesItsBodiesAndStaticCollidersAlong)
+{
+    // Built as a template builds: the children join their parents before physics looks at any.
+    auto* top = make(nlohmann::json::parse(R"({"name": "top", "children": [{"name": "middle", "children": [
+        {"name": "crate", "components": [{"type": "Rigidbody2D", "gravityScale": 0}, {"type": "BoxCollider2D"}]},
+        {"name": "wall", "position": [5, 0], "components": [{"type": "BoxCollider2D"}]}]}]})"));
+    frames(1);
+    auto* rb = top->transform().Find("middle")->Find("crate")->gameObject().GetComponent<Rigidbody2D>();
+    ASSERT_NE(rb, nullptr);
+    top->transform().setPosition({0, 10});
+    frames(1);
+    EXPECT_NEAR(rb->position().y, 10, 1e-3);
+    const auto hit = Physics2D::Raycast({5, 20}, {0, -1});
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->point.y, 10.5f, 1e-3);
+}
+
 TEST_F(BodyTest, kinematicBodiesMoveByVelocityAndMovePosition)
 {
     auto* platform = make({{"name", "platform"},
