@@ -15,6 +15,7 @@
 #include "engine/core/Assets.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Log.h"
+#include "engine/render/SoftwareTurn.h"
 
 namespace {
 // No font the game ships comes near it; a larger file in a font's place is not read.
@@ -44,7 +45,21 @@ struct CachedTexture {
     // A fully covered block inside a raster that is not opaque as a whole (the body of a panel),
     // copied without blending: blending a covered pixel gives the same pixel, only slower.
     SDL_Rect solid{};
+    // The raster's pixels, for the software renderer's turned and stretched copies: a texture
+    // cannot be read back, so they are made again from the SVG the first time they are needed,
+    // with the size asked for then.
+    SDL_Surface* pixels = nullptr;
+    int askedW = 0, askedH = 0;
+    bool fitted = false;
 };
+
+void release(CachedTexture& c)
+{
+    if (c.texture) SDL_DestroyTexture(c.texture);
+    if (c.pixels) SDL_FreeSurface(c.pixels);
+    c.texture = nullptr;
+    c.pixels = nullptr;
+}
 
 // The largest fully covered rectangle grown row by row from the centre (exact for the convex
 // shapes of panels and buttons, a fair guess for others), or empty.
@@ -134,6 +149,27 @@ struct Renderer::Impl {
     bool drawingScreen = false;
     bool ttfStarted = false;
 
+    // The software renderer's turned and stretched copies are made here: SDL makes and frees
+    // several temporary surfaces for every such copy, and turns and stretches again each frame.
+    bool software = false;
+    // Rasters stretched to the size they are drawn at, by sprite, raster size and drawn size.
+    std::map<std::tuple<std::uint64_t, int, int, int, int>, CachedTexture> stretched;
+    // The pixels of one copy are made in `work` (rows `workW` apart) and copied through `scratch`.
+    std::vector<Uint32> work;
+    int workW = 0, workH = 0;
+    SDL_Surface* workSurface = nullptr;  // over `work`, for SDL's stretching
+    SDL_Texture* scratch = nullptr;
+    int scratchW = 0, scratchH = 0;
+    bool clearPending = false;
+    Color clearColor;
+
+    CachedTexture* stretchedRaster(SDL_Renderer* r, CachedTexture& c, const Sprite& s, int w, int h, bool asTexture);
+    void ensureWork(int w, int h);
+    void copyWork(SDL_Renderer* r, int w, int h, int x, int y, Color color, bool blend);
+    bool drawStretched(SDL_Renderer* r, CachedTexture& c, const Sprite& s, const SDL_FRect& dst, Color color);
+    bool drawTurned(SDL_Renderer* r, CachedTexture& c, const Sprite& s, const SDL_FRect& dst, double degreesClockwise,
+                    SDL_FPoint center, bool flipX, bool flipY, Color color);
+
     TTF_Font* font(const std::string& path, int size, int outline)
     {
         if (!ttfStarted) {
@@ -183,10 +219,13 @@ Renderer::Renderer() : impl(std::make_unique<Impl>()) {}
 
 Renderer::~Renderer()
 {
-    for (auto& [k, t] : impl->sprites) SDL_DestroyTexture(t.texture);
-    for (auto& [k, t] : impl->texts) SDL_DestroyTexture(t.texture);
-    for (auto& [k, t] : impl->sliced) SDL_DestroyTexture(t.texture);
-    for (auto& [k, t] : impl->fills) SDL_DestroyTexture(t.texture);
+    for (auto& [k, t] : impl->sprites) release(t);
+    for (auto& [k, t] : impl->stretched) release(t);
+    for (auto& [k, t] : impl->texts) release(t);
+    for (auto& [k, t] : impl->sliced) release(t);
+    for (auto& [k, t] : impl->fills) release(t);
+    if (impl->scratch) SDL_DestroyTexture(impl->scratch);
+    if (impl->workSurface) SDL_FreeSurface(impl->workSurface);
     if (impl->white) SDL_DestroyTexture(impl->white);
     for (auto& [k, f] : impl->fonts)
         if (f) TTF_CloseFont(f);
@@ -215,6 +254,8 @@ bool Renderer::Init(SDL_Window* window, bool software, std::string* error)
         return false;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_RendererInfo info{};
+    impl->software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     currentRenderer = this;
     setLogicalSize(logicalW, logicalH);
     return true;
@@ -227,7 +268,11 @@ void Renderer::setLogicalSize(int width, int height)
     logicalH = height;
     if (!renderer) return;
     if (impl->target) SDL_DestroyTexture(impl->target);
-    impl->target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    // In software the frame is one unseen pixel wider, so its rows are not 16-byte aligned: SDL
+    // then copies pictures with memcpy, which leaves the frame in the cache, where its aligned
+    // copy streams every row past the cache and the next blend over it reads memory again.
+    const int pad = impl->software ? 1 : 0;
+    impl->target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width + pad, height);
     if (!impl->target) Log::Error(std::string("cannot create the frame texture: ") + SDL_GetError());
 }
 
@@ -278,13 +323,15 @@ void Renderer::RenderFrame(Color clear)
     ++impl->frame;
     SDL_SetRenderTarget(renderer, impl->target);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer, byte(clear.r), byte(clear.g), byte(clear.b), 255);
-    SDL_RenderClear(renderer);
+    // Cleared by the first drawing, unless that is an opaque picture over the whole frame.
+    impl->clearPending = true;
+    impl->clearColor = clear;
 
     drawInOrder(impl->world, impl->worldOrder, impl->removals, *this, &WorldDrawable::DrawWorld);
     impl->drawingScreen = true;
     drawInOrder(impl->screen, impl->screenOrder, impl->removals, *this, &ScreenDrawable::DrawScreen);
     impl->drawingScreen = false;
+    flushClear();
 
     if (impl->frame % 120 == 0) TrimCaches();
     // Headless, the frame texture is the output (screenshots read it); nobody sees a window.
@@ -300,6 +347,15 @@ void Renderer::RenderFrame(Color clear)
     SDL_RenderPresent(renderer);
 }
 
+void Renderer::flushClear()
+{
+    if (!impl->clearPending || !renderer) return;
+    impl->clearPending = false;
+    const Color c = impl->clearColor;
+    SDL_SetRenderDrawColor(renderer, byte(c.r), byte(c.g), byte(c.b), 255);
+    SDL_RenderClear(renderer);
+}
+
 void Renderer::letterbox(int w, int h)
 {
     // The frame keeps its proportions, centred, with bars beside (or above and below) it.
@@ -307,7 +363,8 @@ void Renderer::letterbox(int w, int h)
     SDL_RenderClear(renderer);
     const float scale = std::min(static_cast<float>(w) / logicalW, static_cast<float>(h) / logicalH);
     SDL_FRect dst{(w - logicalW * scale) / 2, (h - logicalH * scale) / 2, logicalW * scale, logicalH * scale};
-    SDL_RenderCopyF(renderer, impl->target, nullptr, &dst);
+    const SDL_Rect frame{0, 0, logicalW, logicalH};
+    SDL_RenderCopyF(renderer, impl->target, &frame, &dst);
 }
 
 bool Renderer::ReadFrame(std::vector<std::uint32_t>& argb, std::string* error)
@@ -318,7 +375,9 @@ bool Renderer::ReadFrame(std::vector<std::uint32_t>& argb, std::string* error)
     }
     argb.resize(static_cast<std::size_t>(logicalW) * static_cast<std::size_t>(logicalH));
     SDL_SetRenderTarget(renderer, impl->target);
-    const int rc = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(), logicalW * 4);
+    flushClear();
+    const SDL_Rect frame{0, 0, logicalW, logicalH};
+    const int rc = SDL_RenderReadPixels(renderer, &frame, SDL_PIXELFORMAT_ARGB8888, argb.data(), logicalW * 4);
     SDL_SetRenderTarget(renderer, nullptr);
     if (rc != 0) {
         if (error) *error = std::string("cannot read the frame: ") + SDL_GetError();
@@ -382,6 +441,7 @@ bool Renderer::readLetterboxed(int w, int h, std::vector<std::uint32_t>& argb, s
 void Renderer::FillRect(const Rect& r, Color c)
 {
     if (!renderer || c.a <= 0) return;
+    flushClear();
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
     SDL_FRect fr{r.x, r.y, r.w, r.h};
@@ -413,9 +473,10 @@ void Renderer::FillRect(const Rect& r, Color c)
 namespace {
 using SpriteCache = std::map<std::tuple<std::uint64_t, int, int>, CachedTexture>;
 
-// `stretchTo`: the raster is made at the sprite's own aspect, covering the size, then stretched to
-// exactly that size, as a scaled copy would stretch it.
-SDL_Texture* rasterise(SDL_Renderer* renderer, const Sprite& s, int w, int h, CachedTexture& out, bool stretchTo = false)
+// The sprite's pixels in the frame's own format, or null. `stretchTo`: the raster is made at the
+// sprite's own aspect, covering the size, then stretched to exactly that size, as a scaled copy
+// would stretch it.
+SDL_Surface* rasterPixels(const Sprite& s, int w, int h, bool stretchTo)
 {
     int rw = w, rh = h;
     if (stretchTo) {
@@ -445,6 +506,16 @@ SDL_Texture* rasterise(SDL_Renderer* renderer, const Sprite& s, int w, int h, Ca
             SDL_FreeSurface(sized);
         }
     }
+    return surface;
+}
+
+SDL_Texture* rasterise(SDL_Renderer* renderer, const Sprite& s, int w, int h, CachedTexture& out, bool stretchTo = false)
+{
+    SDL_Surface* surface = rasterPixels(s, w, h, stretchTo);
+    if (!surface) return nullptr;
+    out.askedW = w;
+    out.askedH = h;
+    out.fitted = stretchTo;
     out.opaque = everyPixelOpaque(surface);
     if (!out.opaque) out.solid = solidBlock(surface);
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, surface);
@@ -499,6 +570,28 @@ CachedTexture* sizedRaster(SpriteCache& cache, SpriteRasterSizes& sizes, SDL_Ren
     return it->second.texture ? &it->second : nullptr;
 }
 
+// The pixels of the sprite raster `c`, made again from the SVG the first time they are asked for.
+SDL_Surface* pixelsOf(CachedTexture& c, const Sprite& s)
+{
+    if (!c.pixels && c.askedW > 0 && c.askedH > 0) {
+        c.pixels = rasterPixels(s, c.askedW, c.askedH, c.fitted);
+        if (c.pixels && (c.pixels->w != c.w || c.pixels->h != c.h || c.pixels->format->format != SDL_PIXELFORMAT_ARGB8888)) {
+            SDL_FreeSurface(c.pixels);
+            c.pixels = nullptr;
+        }
+    }
+    return c.pixels;
+}
+
+// Whether a copy to `to` would be cut by the clip rectangle: SDL then stretches only the part shown.
+bool clipCuts(SDL_Renderer* r, const SDL_Rect& to)
+{
+    if (!SDL_RenderIsClipEnabled(r)) return false;
+    SDL_Rect clip{};
+    SDL_RenderGetClipRect(r, &clip);
+    return to.x < clip.x || to.y < clip.y || to.x + to.w > clip.x + clip.w || to.y + to.h > clip.y + clip.h;
+}
+
 void tint(SDL_Texture* t, Color c)
 {
     SDL_SetTextureColorMod(t, byte(c.r), byte(c.g), byte(c.b));
@@ -512,6 +605,123 @@ void tint(const CachedTexture& c, Color color)
     SDL_SetTextureBlendMode(c.texture, c.opaque && byte(color.a) == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
 }
 }  // namespace
+
+// Raster `c` stretched to w x h as SDL's linear scaling stretches a copy, kept for the next frames;
+// `asTexture` also makes it a texture to copy from.
+CachedTexture* Renderer::Impl::stretchedRaster(SDL_Renderer* r, CachedTexture& c, const Sprite& s, int w, int h, bool asTexture)
+{
+    const auto key = std::make_tuple(s.id(), c.w, c.h, w, h);
+    auto it = stretched.find(key);
+    if (it == stretched.end()) {
+        CachedTexture made;
+        SDL_Surface* from = w <= 4096 && h <= 4096 ? pixelsOf(c, s) : nullptr;
+        if (from) {
+            made.pixels = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (made.pixels && SDL_SoftStretchLinear(from, nullptr, made.pixels, nullptr) != 0) {
+                SDL_FreeSurface(made.pixels);
+                made.pixels = nullptr;
+            }
+            made.w = w;
+            made.h = h;
+            made.opaque = c.opaque;  // blends of covered pixels are covered
+        }
+        it = stretched.emplace(key, made).first;
+    }
+    CachedTexture& st = it->second;
+    st.lastUse = frame;
+    if (asTexture && !st.texture && st.pixels) {
+        st.texture = SDL_CreateTextureFromSurface(r, st.pixels);
+        if (st.texture) SDL_SetTextureBlendMode(st.texture, SDL_BLENDMODE_BLEND);
+    }
+    if (!st.pixels || (asTexture && !st.texture)) return nullptr;
+    return &st;
+}
+
+void Renderer::Impl::ensureWork(int w, int h)
+{
+    if (w <= workW && h <= workH) return;
+    workW = std::max(w, workW);
+    workH = std::max(h, workH);
+    work.assign(static_cast<std::size_t>(workW) * static_cast<std::size_t>(workH), 0);
+    if (workSurface) SDL_FreeSurface(workSurface);
+    workSurface = SDL_CreateRGBSurfaceWithFormatFrom(work.data(), workW, workH, 32, workW * 4, SDL_PIXELFORMAT_ARGB8888);
+}
+
+// Copies the top-left w x h pixels of `work` to (x, y) of the frame, tinted, as SDL copies its own
+// temporary surfaces.
+void Renderer::Impl::copyWork(SDL_Renderer* r, int w, int h, int x, int y, Color color, bool blend)
+{
+    if (!scratch || w > scratchW || h > scratchH) {
+        if (scratch) SDL_DestroyTexture(scratch);
+        scratchW = std::max({w, scratchW, 256});
+        scratchH = std::max({h, scratchH, 256});
+        scratch = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, scratchW, scratchH);
+        if (!scratch) {
+            scratchW = scratchH = 0;
+            return;
+        }
+    }
+    // Updating waits for queued copies from the scratch texture: each copy keeps its own pixels.
+    const SDL_Rect from{0, 0, w, h};
+    SDL_UpdateTexture(scratch, &from, work.data(), workW * 4);
+    tint(scratch, color);
+    SDL_SetTextureBlendMode(scratch, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    const SDL_Rect to{x, y, w, h};
+    SDL_RenderCopy(r, scratch, &from, &to);
+}
+
+// An unturned copy of `c` into `dst` that is not one to one; false leaves it to SDL.
+bool Renderer::Impl::drawStretched(SDL_Renderer* r, CachedTexture& c, const Sprite& s, const SDL_FRect& dst, Color color)
+{
+    // Placed and sized as the renderer places a float rectangle: truncated.
+    const SDL_Rect to{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w), static_cast<int>(dst.h)};
+    if (to.w <= 0 || to.h <= 0) return true;
+    if (to.w == c.w && to.h == c.h) {
+        SDL_RenderCopy(r, c.texture, nullptr, &to);
+        return true;
+    }
+    if (clipCuts(r, to)) return false;
+    const bool blend = !(c.opaque && byte(color.a) == 255);
+    if (!drawingScreen) {
+        // The world's sizes hold still: the stretched raster is kept.
+        CachedTexture* st = stretchedRaster(r, c, s, to.w, to.h, true);
+        if (!st) return false;
+        tint(*st, color);
+        SDL_RenderCopy(r, st->texture, nullptr, &to);
+        return true;
+    }
+    // The UI draws a raster stretched only while its size is changing: stretched each frame.
+    SDL_Surface* from = pixelsOf(c, s);
+    if (!from || to.w > 4096 || to.h > 4096) return false;
+    ensureWork(to.w, to.h);
+    SDL_Rect into{0, 0, to.w, to.h};
+    if (!workSurface || SDL_SoftStretchLinear(from, nullptr, workSurface, &into) != 0) return false;
+    copyWork(r, to.w, to.h, to.x, to.y, color, blend);
+    return true;
+}
+
+// A copy of `c` into `dst` turned about `center` (pixels from dst's corner); false leaves it to SDL.
+bool Renderer::Impl::drawTurned(SDL_Renderer* r, CachedTexture& c, const Sprite& s, const SDL_FRect& dst,
+                                double degreesClockwise, SDL_FPoint center, bool flipX, bool flipY, Color color)
+{
+    const SDL_Rect to{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w), static_cast<int>(dst.h)};
+    if (to.w <= 0 || to.h <= 0) return true;
+    SDL_Surface* from = nullptr;
+    if (to.w == c.w && to.h == c.h) from = pixelsOf(c, s);
+    else if (!drawingScreen) {
+        // Stretched first, then turned, as SDL does; the stretched raster is kept.
+        if (CachedTexture* st = stretchedRaster(r, c, s, to.w, to.h, false)) from = st->pixels;
+    }
+    if (!from) return false;
+    const SoftwareTurn turn = SoftwareTurn::Plan(to.w, to.h, degreesClockwise, center.x, center.y);
+    if (turn.w <= 0 || turn.h <= 0) return true;
+    if (static_cast<long>(turn.w) * turn.h > 4096L * 4096L) return false;
+    ensureWork(turn.w, turn.h);
+    if (work.empty()) return false;
+    turn.Draw(static_cast<const std::uint32_t*>(from->pixels), from->w, from->h, from->pitch / 4, flipX, flipY, work.data(), workW);
+    copyWork(r, turn.w, turn.h, to.x + turn.x, to.y + turn.y, color, true);
+    return true;
+}
 
 void Renderer::DrawSprite(const Sprite& s, const Rect& dest, float rotationDegrees, Color color, Vec2 pivot, bool flipX,
                           bool flipY)
@@ -545,6 +755,11 @@ void Renderer::DrawSprite(const Sprite& s, const Rect& dest, float rotationDegre
         if (std::fabs(dst.w - c->w) < 1 && std::fabs(dst.h - c->h) < 1) {
             // Placed as the renderer places a float rectangle: truncated.
             const SDL_Rect exact{static_cast<int>(dst.x), static_cast<int>(dst.y), c->w, c->h};
+            // An opaque picture over the whole frame (the background) leaves nothing to clear.
+            if (impl->clearPending && c->opaque && byte(color.a) == 255 && exact.x <= 0 && exact.y <= 0 &&
+                exact.x + exact.w >= logicalW && exact.y + exact.h >= logicalH && !SDL_RenderIsClipEnabled(renderer))
+                impl->clearPending = false;
+            flushClear();
             const SDL_Rect& in = c->solid;
             if (in.w <= 0 || byte(color.a) < 255) {
                 SDL_RenderCopy(renderer, c->texture, nullptr, &exact);
@@ -565,11 +780,16 @@ void Renderer::DrawSprite(const Sprite& s, const Rect& dest, float rotationDegre
             SDL_RenderCopy(renderer, c->texture, &in, &to);
             return;
         }
-        // The plain copy is faster, and exact, in the software renderer.
+        flushClear();
+        if (impl->software && impl->drawStretched(renderer, *c, s, dst, color)) return;
         SDL_RenderCopyF(renderer, c->texture, nullptr, &dst);
         return;
     }
+    flushClear();
     SDL_FPoint center{pivot.x * dst.w, pivot.y * dst.h};
+    if (impl->software &&
+        impl->drawTurned(renderer, *c, s, dst, -static_cast<double>(rotationDegrees), center, flipX, flipY, color))
+        return;
     SDL_RenderCopyExF(renderer, c->texture, nullptr, &dst, -rotationDegrees, &center, static_cast<SDL_RendererFlip>(flip));
 }
 
@@ -605,6 +825,7 @@ void drawNinePieces(SDL_Renderer* renderer, const CachedTexture& c, Vec2 natural
 void Renderer::DrawSpriteSliced(const Sprite& s, const Rect& dest, const float border[4], float borderScale, Color color)
 {
     if (!renderer || color.a <= 0 || dest.w <= 0 || dest.h <= 0) return;
+    flushClear();
     const Vec2 n = s.size();
     CachedTexture* c = spriteRaster(impl->sprites, renderer, s, n.x * borderScale, n.y * borderScale, impl->frame);
     if (!c) return;
@@ -645,6 +866,7 @@ void Renderer::DrawSpriteSliced(const Sprite& s, const Rect& dest, const float b
 void Renderer::DrawSpriteTiled(const Sprite& s, const Rect& dest, float tileScale, Color color, Vec2 offset)
 {
     if (!renderer || color.a <= 0 || dest.w <= 0 || dest.h <= 0) return;
+    flushClear();
     const Vec2 n = s.size();
     const float tw = n.x * tileScale, th = n.y * tileScale;
     if (tw < 1 || th < 1) return;
@@ -670,6 +892,7 @@ void Renderer::DrawSpriteTiled(const Sprite& s, const Rect& dest, float tileScal
 void Renderer::DrawTriangles(const std::vector<Vertex2D>& vertices, const std::vector<int>& indices)
 {
     if (!renderer || vertices.empty()) return;
+    flushClear();
     auto& v = impl->vertices;
     v.resize(vertices.size());
     bool opaque = true;
@@ -728,6 +951,7 @@ void Renderer::DrawText(const std::string& text, const std::string& fontPath, in
                         Color color, int outlinePx, Color outlineColor, float rotationDegrees, Vec2 scale)
 {
     if (!renderer || text.empty() || color.a <= 0 || sizePx <= 0) return;
+    flushClear();
     const int wrap = static_cast<int>(box.w);
     auto draw = [&](int outline, Color c, CachedTexture*& out) {
         const int sizeKey = sizePx * 1000 + outline;
@@ -807,7 +1031,7 @@ void Renderer::TrimCaches()
     auto trim = [&](auto& cache) {
         for (auto it = cache.begin(); it != cache.end();) {
             if (impl->frame - it->second.lastUse > keep) {
-                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+                release(it->second);
                 it = cache.erase(it);
             } else {
                 ++it;
@@ -815,6 +1039,7 @@ void Renderer::TrimCaches()
         }
     };
     trim(impl->sprites);
+    trim(impl->stretched);
     impl->spriteSizes.Trim(impl->frame > 2 ? impl->frame - 2 : 0);
     trim(impl->texts);
     trim(impl->sliced);

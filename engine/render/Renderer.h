@@ -91,6 +91,8 @@ private:
     // Draws the frame into the current target of w x h pixels, centred, with black bars.
     void letterbox(int w, int h);
     bool readLetterboxed(int w, int h, std::vector<std::uint32_t>& argb, std::string* error);
+    // Clears the frame if this frame has not drawn yet: the first drawing clears it first.
+    void flushClear();
     struct Impl;
     std::unique_ptr<Impl> impl;
     SDL_Renderer* renderer = nullptr;

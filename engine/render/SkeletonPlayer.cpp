@@ -75,8 +75,12 @@ void SkeletonPlayer::ComputeBones(std::vector<SkeletonAffine>& out) const
     out.clear();
     if (!rig) return;
     const auto& bones = rig->bones();
-    std::vector<Vec2> position(bones.size()), scale(bones.size());
-    std::vector<float> rotation(bones.size());
+    auto& position = scratch.position;
+    auto& scale = scratch.scale;
+    auto& rotation = scratch.rotation;
+    position.resize(bones.size());
+    scale.resize(bones.size());
+    rotation.resize(bones.size());
     for (std::size_t i = 0; i < bones.size(); ++i) {
         position[i] = bones[i].position;
         rotation[i] = bones[i].rotation;
@@ -104,8 +108,10 @@ void SkeletonPlayer::ComputeSlots(const std::vector<SkeletonAffine>& bones, std:
     out.clear();
     if (!rig || bones.size() != rig->bones().size()) return;
     const auto& slots = rig->slots();
-    std::vector<const std::string*> attachment(slots.size());
-    std::vector<Color> color(slots.size());
+    auto& attachment = scratch.attachment;
+    auto& color = scratch.color;
+    attachment.resize(slots.size());
+    color.resize(slots.size());
     for (std::size_t i = 0; i < slots.size(); ++i) {
         attachment[i] = &slots[i].attachment;
         color[i] = slots[i].color;

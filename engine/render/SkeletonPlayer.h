@@ -50,6 +50,14 @@ private:
     bool complete = false;
     // Time within the animation, after wrapping a loop.
     float localTime() const;
+    // Working lists of the pose, kept so posing a rig every frame allocates nothing.
+    struct Scratch {
+        std::vector<Vec2> position, scale;
+        std::vector<float> rotation;
+        std::vector<const std::string*> attachment;
+        std::vector<Color> color;
+    };
+    mutable Scratch scratch;
 };
 
 class Renderer;
