@@ -66,7 +66,7 @@ void BridgeController::ShowInterAds(AdCallback successCallback, const std::strin
         return;
     }
     // A difference exactly equal to the delay passes.
-    if (Time::time() - lastShowAd < static_cast<float>(GameConfig::IntersDelay())) {
+    if (Time::unscaledTime() - lastShowAd < static_cast<float>(GameConfig::IntersDelay())) {
         if (successCallback) successCallback();
         if (!placement.empty()) logEvent(placement);
         return;
@@ -80,7 +80,7 @@ void BridgeController::ShowInterAds(AdCallback successCallback, const std::strin
 
 bool BridgeController::CheckInterAd()
 {
-    if (Time::time() - lastShowAd < static_cast<float>(GameConfig::IntersDelay())) return false;
+    if (Time::unscaledTime() - lastShowAd < static_cast<float>(GameConfig::IntersDelay())) return false;
     IS_InterAds* inter = isManager ? isManager->InterAdsController() : nullptr;
     return inter && inter->IsLoadInterstitialAd();
 }
@@ -112,7 +112,7 @@ void BridgeController::ShowBannerAds(bool value, bool isMREC)
     else isManager->HideBanner();
 }
 
-void BridgeController::JustShowedAnAd() { lastShowAd = Time::time(); }
+void BridgeController::JustShowedAnAd() { lastShowAd = Time::unscaledTime(); }
 
 void BridgeController::RemoveAds() { setCanShowAd(false); }
 

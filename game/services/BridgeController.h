@@ -59,7 +59,7 @@ private:
     Routine wait4InternetConnect();
     void logEvent(const std::string& name) const;
 
-    float lastShowAd = 0;
+    float lastShowAd = 0;  // real time: a panel holding the level stops game time, not the pacing
     bool initStarted = false;
 };
 

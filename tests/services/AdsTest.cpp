@@ -290,6 +290,15 @@ TEST_F(AdsTest, theTimeGatePacesInterstitialsFromTheLastFullScreenAdvert)
     request();
     EXPECT_EQ(sdk->count("show:interstitial:back_home"), 2) << "a delay of 0 turns the gate off";
     EXPECT_TRUE(bridge->CheckInterAd());
+
+    // A panel holding the level stops game time; the gate still counts real time.
+    GameConfig::setIntersDelay(39);
+    sdk->events.interstitial.closed.Raise();
+    Time::setTimeScale(0);
+    for (int i = 0; i < 80; ++i) Engine::Get().Tick(0.5f);
+    Time::setTimeScale(1);
+    request();
+    EXPECT_EQ(sdk->count("show:interstitial:back_home"), 3) << "40 s of real time under a held level";
 }
 
 TEST_F(AdsTest, gameConfigReadsItsStoredValuesWithDefaults)
