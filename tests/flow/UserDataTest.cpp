@@ -570,9 +570,9 @@ TEST_F(SaveFileTest, AFileThatCannotBeReadIsLeftWhereItIs)
         EXPECT_NE(errors[0].find(path), std::string::npos) << errors[0];
         EXPECT_NE(errors[0].find(c.reason), std::string::npos) << errors[0];
         EXPECT_EQ(fs::symlink_status(path).type(), type);
-        if (!before.empty()) EXPECT_EQ(Files::ReadText(path).value(), before);
+        if (!before.empty()) { EXPECT_EQ(Files::ReadText(path).value(), before); }
         EXPECT_FALSE(fs::exists(path + ".damaged"));
-        if (save && c.fault) EXPECT_EQ(SaveLoadSystem::LoadAtStartup(), level5) << "the progress is still there";
+        if (save && c.fault) { EXPECT_EQ(SaveLoadSystem::LoadAtStartup(), level5) << "the progress is still there"; }
         if (!save && c.fault) {
             Prefs::Load();
             EXPECT_EQ(Prefs::GetInt("music", 0), 1);

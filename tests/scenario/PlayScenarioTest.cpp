@@ -76,7 +76,7 @@ TEST(PlayScenario, ropeCommandsWaitUpToASecondForTheirRopes)
         EXPECT_EQ(run.exitCode, c.exitCode) << run.describe();
         const auto cuts = run.named("cut");
         EXPECT_EQ(cuts.size(), c.cuts) << run.describe();
-        if (cuts.size() == 2) EXPECT_EQ(cuts[0].at("frame"), cuts[1].at("frame"));
+        if (cuts.size() == 2) { EXPECT_EQ(cuts[0].at("frame"), cuts[1].at("frame")); }
         if (!c.message) continue;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
         const auto errors = run.named("error"), starts = run.named("level_start");

@@ -117,7 +117,7 @@ TEST(StartupScenario, savesAndDataDirectoriesThatCannotBeUsedNeverStopTheGame)
         EXPECT_EQ(screens[1].at("screen"), c.screen);
         auto starts = run.named("level_start");
         ASSERT_EQ(starts.size(), c.level < 0 ? 0u : 1u) << run.describe();
-        if (c.level >= 0) EXPECT_EQ(starts[0].at("level"), c.level);
+        if (c.level >= 0) { EXPECT_EQ(starts[0].at("level"), c.level); }
         auto errors = run.named("error");
         ASSERT_EQ(errors.size(), 1u) << run.describe();
         EXPECT_NE(errors[0].at("message").get<std::string>().find(c.error), std::string::npos) << run.describe();

@@ -339,7 +339,7 @@ TEST_F(TargetsTest, everyPlayEndsButALevelWaitingForACutStaysOpen)
         for (int f = 0; f < 60 * 20 && named("victory").empty() && named("lose").empty(); ++f) frames(1);
         EXPECT_EQ(named("victory").size(), std::string(c.outcome) == "victory" ? 1u : 0u);
         EXPECT_EQ(named("lose").size(), std::string(c.outcome) == "lose" ? 1u : 0u);
-        if (c.event) EXPECT_FALSE(named(c.event).empty()) << c.event;
+        if (c.event) { EXPECT_FALSE(named(c.event).empty()) << c.event; }
         const auto deaths = named("death");
         if (!c.dies) {
             EXPECT_TRUE(deaths.empty());

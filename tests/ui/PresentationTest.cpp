@@ -218,7 +218,7 @@ TEST_F(PresentationTest, joystick_directions_zones_and_a_base_that_follows)
         EXPECT_EQ(group->alpha, c.alpha);
         EXPECT_EQ(j->isLooking(), c.looking);
         EXPECT_EQ(j->isMoving(), c.moving);
-        if (c.alpha < 1) EXPECT_NEAR(j->angle(), c.angle, 1e-3f);
+        if (c.alpha < 1) { EXPECT_NEAR(j->angle(), c.angle, 1e-3f); }
         EXPECT_NEAR(j->circlePos.x, c.base.x, 1e-3f);
         EXPECT_NEAR(j->circlePos.y, c.base.y, 1e-3f);
         EXPECT_NEAR((j->pointerPos - j->circlePos).magnitude(), std::min(c.drag.magnitude(), 120.0f), 1e-3f);
