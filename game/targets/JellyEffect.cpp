@@ -1,5 +1,8 @@
 #include "game/targets/JellyEffect.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/Fields.h"
 #include "engine/routine/Time.h"
 
@@ -26,10 +29,18 @@ void JellyEffect::Update() { Step(Time::deltaTime()); }
 
 void JellyEffect::Step(float dt)
 {
-    currentForce = springConstant * (currentScale.x - originScale.x) + velocity * damping;
-    acceleration = -currentForce;
-    currentScale.x += velocity * dt;
-    velocity += acceleration * dt;
+    // The spring is stepped forward in time, which runs away once a step is longer than
+    // damping / springConstant (1/20 s for a person): a slow frame is taken in steps of at most
+    // 1/60 s, so a slow browser or phone wobbles as a fast one does.
+    const float maxStep = 1.0f / 60.0f;
+    const int steps = std::clamp(static_cast<int>(std::ceil(dt / maxStep - 1e-3f)), 1, 60);
+    const float h = dt / static_cast<float>(steps);
+    for (int i = 0; i < steps; ++i) {
+        currentForce = springConstant * (currentScale.x - originScale.x) + velocity * damping;
+        acceleration = -currentForce;
+        currentScale.x += velocity * h;
+        velocity += acceleration * h;
+    }
     if (currentScale.x != 0) currentScale.y = s / currentScale.x;
     transform().setLocalScale(currentScale);
 }

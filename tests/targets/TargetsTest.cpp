@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody2D.h"
@@ -56,21 +59,48 @@ protected:
     GameObject* level = nullptr;
 };
 
-TEST(JellyEffectTest, aPushStretchesAndTheAreaStays)
+// A jelly on an object of its own in a fresh scene, just pushed.
+JellyEffect* pushedJelly(float force)
 {
     Engine::Get().Reset();
     Engine::Get().CreateScene("t", 1);
     auto* go = Engine::Get().activeScene()->AddRoot(std::make_unique<GameObject>("j"));
     auto* jelly = go->AddComponent<JellyEffect>();
     jelly->Start();
-    jelly->AddForce(6);
+    jelly->AddForce(force);
+    return jelly;
+}
+
+TEST(JellyEffectTest, aPushStretchesAndTheAreaStays)
+{
+    JellyEffect* jelly = pushedJelly(6);
+    Transform& t = jelly->transform();
     const float dt = 1.0f / 60.0f;
     jelly->Step(dt);
-    EXPECT_NEAR(go->transform().localScale().x, 1 + 6 * dt, 1e-5f);
-    EXPECT_NEAR(go->transform().localScale().y, 1 / (1 + 6 * dt), 1e-5f);
+    EXPECT_NEAR(t.localScale().x, 1 + 6 * dt, 1e-5f);
+    EXPECT_NEAR(t.localScale().y, 1 / (1 + 6 * dt), 1e-5f);
     EXPECT_NEAR(jelly->velocity, 6 - 60 * dt, 1e-4f);
     for (int i = 0; i < 300; ++i) jelly->Step(dt);
-    EXPECT_NEAR(go->transform().localScale().x, 1, 1e-3f) << "the spring settles";
+    EXPECT_NEAR(t.localScale().x, 1, 1e-3f) << "the spring settles";
+    Engine::Get().Reset();
+}
+
+// A slow device (a browser drawing through a software GPU) runs 10 to 20 frames a second, and the
+// frame clock allows steps up to 0.1 s: the wobble must stay the wobble a fast device shows.
+TEST(JellyEffectTest, aPushWobblesAlikeAtLowFrameRates)
+{
+    float widestAt60 = 0;
+    for (const float fps : {60.0f, 20.0f, 12.0f, 10.0f}) {
+        JellyEffect* jelly = pushedJelly(6);
+        float widest = 1;
+        for (int i = 0; i < static_cast<int>(5 * fps); ++i) {
+            jelly->Step(1 / fps);
+            widest = std::max(widest, std::fabs(jelly->transform().localScale().x));
+        }
+        if (fps == 60) widestAt60 = widest;
+        EXPECT_NEAR(widest, widestAt60, 0.03f) << fps << " fps";
+        EXPECT_NEAR(jelly->transform().localScale().x, 1, 1e-3f) << fps << " fps: the spring settles";
+    }
     Engine::Get().Reset();
 }
 
