@@ -45,6 +45,12 @@ struct CachedTexture {
     // A fully covered block inside a raster that is not opaque as a whole (the body of a panel),
     // copied without blending: blending a covered pixel gives the same pixel, only slower.
     SDL_Rect solid{};
+    // The edges around `solid` in textures of their own (the rows above and below it side by side,
+    // then the columns left and right of it), always blended, while the raster's own texture copies
+    // the block unblended: one texture copied both ways would have SDL remake its blit mapping, and
+    // allocate, twice a frame.
+    SDL_Texture* edgeRows = nullptr;
+    SDL_Texture* edgeSides = nullptr;
     // The raster's pixels, for the software renderer's turned and stretched copies: a texture
     // cannot be read back, so they are made again from the SVG the first time they are needed,
     // with the size asked for then.
@@ -53,11 +59,36 @@ struct CachedTexture {
     bool fitted = false;
 };
 
+// Pixels kept from frame to frame for the software copies, grown when a larger copy needs them.
+struct PixelBuffer {
+    std::vector<Uint32> pixels;
+    int w = 0, h = 0;  // rows are `w` pixels apart
+    SDL_Surface* surface = nullptr;  // over `pixels`, for SDL's stretching
+
+    ~PixelBuffer()
+    {
+        if (surface) SDL_FreeSurface(surface);
+    }
+    // False when it cannot hold w x h pixels.
+    bool ensure(int needW, int needH)
+    {
+        if (needW > w || needH > h) {
+            w = std::max(needW, w);
+            h = std::max(needH, h);
+            pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+            if (surface) SDL_FreeSurface(surface);
+            surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+        }
+        return surface != nullptr;
+    }
+};
+
 void release(CachedTexture& c)
 {
-    if (c.texture) SDL_DestroyTexture(c.texture);
+    for (SDL_Texture* t : {c.texture, c.edgeRows, c.edgeSides})
+        if (t) SDL_DestroyTexture(t);
     if (c.pixels) SDL_FreeSurface(c.pixels);
-    c.texture = nullptr;
+    c.texture = c.edgeRows = c.edgeSides = nullptr;
     c.pixels = nullptr;
 }
 
@@ -154,17 +185,20 @@ struct Renderer::Impl {
     bool software = false;
     // Rasters stretched to the size they are drawn at, by sprite, raster size and drawn size.
     std::map<std::tuple<std::uint64_t, int, int, int, int>, CachedTexture> stretched;
-    // The pixels of one copy are made in `work` (rows `workW` apart) and copied through `scratch`.
-    std::vector<Uint32> work;
-    int workW = 0, workH = 0;
-    SDL_Surface* workSurface = nullptr;  // over `work`, for SDL's stretching
-    SDL_Texture* scratch = nullptr;
-    int scratchW = 0, scratchH = 0;
+    // The pixels of one copy are made in `work` and copied through a scratch texture; a UI picture
+    // turned at a size of its own is stretched into `bent` first.
+    PixelBuffer work, bent;
+    // One scratch texture for each way of copying (tinted, faded, blended): SDL remakes a picture's
+    // blit mapping, allocating, whenever these change between two of its copies.
+    struct Scratch {
+        SDL_Texture* texture = nullptr;
+        int w = 0, h = 0;
+    };
+    Scratch scratch[8];
     bool clearPending = false;
     Color clearColor;
 
     CachedTexture* stretchedRaster(SDL_Renderer* r, CachedTexture& c, const Sprite& s, int w, int h, bool asTexture);
-    void ensureWork(int w, int h);
     void copyWork(SDL_Renderer* r, int w, int h, int x, int y, Color color, bool blend);
     bool drawStretched(SDL_Renderer* r, CachedTexture& c, const Sprite& s, const SDL_FRect& dst, Color color);
     bool drawTurned(SDL_Renderer* r, CachedTexture& c, const Sprite& s, const SDL_FRect& dst, double degreesClockwise,
@@ -224,8 +258,8 @@ Renderer::~Renderer()
     for (auto& [k, t] : impl->texts) release(t);
     for (auto& [k, t] : impl->sliced) release(t);
     for (auto& [k, t] : impl->fills) release(t);
-    if (impl->scratch) SDL_DestroyTexture(impl->scratch);
-    if (impl->workSurface) SDL_FreeSurface(impl->workSurface);
+    for (auto& sc : impl->scratch)
+        if (sc.texture) SDL_DestroyTexture(sc.texture);
     if (impl->white) SDL_DestroyTexture(impl->white);
     for (auto& [k, f] : impl->fonts)
         if (f) TTF_CloseFont(f);
@@ -509,6 +543,39 @@ SDL_Surface* rasterPixels(const Sprite& s, int w, int h, bool stretchTo)
     return surface;
 }
 
+// The edge textures around `out.solid`, from the raster's pixels; without them the raster is copied whole.
+void makeEdges(SDL_Renderer* renderer, SDL_Surface* surface, CachedTexture& out)
+{
+    SDL_RendererInfo info{};
+    // Blending costs a GPU nothing extra: only the software renderer gains from the split.
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE) || surface->w > 4096) {
+        out.solid = {};
+        return;
+    }
+    const SDL_Rect& in = out.solid;
+    const int w = surface->w, h = surface->h, top = in.y, bottom = h - in.y - in.h, left = in.x, right = w - in.x - in.w;
+    const auto* px = static_cast<const Uint8*>(surface->pixels);
+    auto at = [&](int x, int y) { return px + y * surface->pitch + x * 4; };
+    auto make = [&](int tw, int th) {
+        SDL_Texture* t = tw > 0 && th > 0 ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, tw, th) : nullptr;
+        if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        return t;
+    };
+    out.edgeRows = make(w * 2, std::max(top, bottom));
+    out.edgeSides = make(left + right, in.h);
+    if ((top + bottom > 0 && !out.edgeRows) || (left + right > 0 && !out.edgeSides)) {
+        out.solid = {};
+        return;
+    }
+    auto put = [&](SDL_Texture* t, SDL_Rect to, int x, int y) {
+        if (to.w > 0 && to.h > 0) SDL_UpdateTexture(t, &to, at(x, y), surface->pitch);
+    };
+    put(out.edgeRows, {0, 0, w, top}, 0, 0);
+    put(out.edgeRows, {w, 0, w, bottom}, 0, in.y + in.h);
+    put(out.edgeSides, {0, 0, left, in.h}, 0, in.y);
+    put(out.edgeSides, {left, 0, right, in.h}, in.x + in.w, in.y);
+}
+
 SDL_Texture* rasterise(SDL_Renderer* renderer, const Sprite& s, int w, int h, CachedTexture& out, bool stretchTo = false)
 {
     SDL_Surface* surface = rasterPixels(s, w, h, stretchTo);
@@ -518,6 +585,7 @@ SDL_Texture* rasterise(SDL_Renderer* renderer, const Sprite& s, int w, int h, Ca
     out.fitted = stretchTo;
     out.opaque = everyPixelOpaque(surface);
     if (!out.opaque) out.solid = solidBlock(surface);
+    if (out.solid.w > 0) makeEdges(renderer, surface, out);
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, surface);
     SDL_FreeSurface(surface);
     if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
@@ -637,37 +705,29 @@ CachedTexture* Renderer::Impl::stretchedRaster(SDL_Renderer* r, CachedTexture& c
     return &st;
 }
 
-void Renderer::Impl::ensureWork(int w, int h)
-{
-    if (w <= workW && h <= workH) return;
-    workW = std::max(w, workW);
-    workH = std::max(h, workH);
-    work.assign(static_cast<std::size_t>(workW) * static_cast<std::size_t>(workH), 0);
-    if (workSurface) SDL_FreeSurface(workSurface);
-    workSurface = SDL_CreateRGBSurfaceWithFormatFrom(work.data(), workW, workH, 32, workW * 4, SDL_PIXELFORMAT_ARGB8888);
-}
-
 // Copies the top-left w x h pixels of `work` to (x, y) of the frame, tinted, as SDL copies its own
 // temporary surfaces.
 void Renderer::Impl::copyWork(SDL_Renderer* r, int w, int h, int x, int y, Color color, bool blend)
 {
-    if (!scratch || w > scratchW || h > scratchH) {
-        if (scratch) SDL_DestroyTexture(scratch);
-        scratchW = std::max({w, scratchW, 256});
-        scratchH = std::max({h, scratchH, 256});
-        scratch = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, scratchW, scratchH);
-        if (!scratch) {
-            scratchW = scratchH = 0;
+    const bool tinted = (byte(color.r) & byte(color.g) & byte(color.b)) != 255, faded = byte(color.a) != 255;
+    Scratch& sc = scratch[(tinted ? 1 : 0) | (faded ? 2 : 0) | (blend ? 4 : 0)];
+    if (!sc.texture || w > sc.w || h > sc.h) {
+        if (sc.texture) SDL_DestroyTexture(sc.texture);
+        sc.w = std::max({w, sc.w, 256});
+        sc.h = std::max({h, sc.h, 256});
+        sc.texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, sc.w, sc.h);
+        if (!sc.texture) {
+            sc.w = sc.h = 0;
             return;
         }
     }
     // Updating waits for queued copies from the scratch texture: each copy keeps its own pixels.
     const SDL_Rect from{0, 0, w, h};
-    SDL_UpdateTexture(scratch, &from, work.data(), workW * 4);
-    tint(scratch, color);
-    SDL_SetTextureBlendMode(scratch, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    SDL_UpdateTexture(sc.texture, &from, work.pixels.data(), work.w * 4);
+    tint(sc.texture, color);
+    SDL_SetTextureBlendMode(sc.texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     const SDL_Rect to{x, y, w, h};
-    SDL_RenderCopy(r, scratch, &from, &to);
+    SDL_RenderCopy(r, sc.texture, &from, &to);
 }
 
 // An unturned copy of `c` into `dst` that is not one to one; false leaves it to SDL.
@@ -693,9 +753,8 @@ bool Renderer::Impl::drawStretched(SDL_Renderer* r, CachedTexture& c, const Spri
     // The UI draws a raster stretched only while its size is changing: stretched each frame.
     SDL_Surface* from = pixelsOf(c, s);
     if (!from || to.w > 4096 || to.h > 4096) return false;
-    ensureWork(to.w, to.h);
     SDL_Rect into{0, 0, to.w, to.h};
-    if (!workSurface || SDL_SoftStretchLinear(from, nullptr, workSurface, &into) != 0) return false;
+    if (!work.ensure(to.w, to.h) || SDL_SoftStretchLinear(from, nullptr, work.surface, &into) != 0) return false;
     copyWork(r, to.w, to.h, to.x, to.y, color, blend);
     return true;
 }
@@ -706,19 +765,25 @@ bool Renderer::Impl::drawTurned(SDL_Renderer* r, CachedTexture& c, const Sprite&
 {
     const SDL_Rect to{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w), static_cast<int>(dst.h)};
     if (to.w <= 0 || to.h <= 0) return true;
-    SDL_Surface* from = nullptr;
-    if (to.w == c.w && to.h == c.h) from = pixelsOf(c, s);
-    else if (!drawingScreen) {
-        // Stretched first, then turned, as SDL does; the stretched raster is kept.
-        if (CachedTexture* st = stretchedRaster(r, c, s, to.w, to.h, false)) from = st->pixels;
+    // Stretched first, then turned, as SDL does.
+    const std::uint32_t* from = nullptr;
+    int fromPitch = 0;
+    if (to.w == c.w && to.h == c.h) {
+        if (SDL_Surface* p = pixelsOf(c, s)) from = static_cast<const std::uint32_t*>(p->pixels), fromPitch = p->pitch / 4;
+    } else if (!drawingScreen) {
+        // The world's sizes hold still: the stretched raster is kept.
+        if (CachedTexture* st = stretchedRaster(r, c, s, to.w, to.h, false))
+            from = static_cast<const std::uint32_t*>(st->pixels->pixels), fromPitch = st->pixels->pitch / 4;
+    } else if (SDL_Surface* p = pixelsOf(c, s); p && to.w <= 4096 && to.h <= 4096 && bent.ensure(to.w, to.h)) {
+        SDL_Rect into{0, 0, to.w, to.h};
+        if (SDL_SoftStretchLinear(p, nullptr, bent.surface, &into) == 0) from = bent.pixels.data(), fromPitch = bent.w;
     }
     if (!from) return false;
     const SoftwareTurn turn = SoftwareTurn::Plan(to.w, to.h, degreesClockwise, center.x, center.y);
     if (turn.w <= 0 || turn.h <= 0) return true;
     if (static_cast<long>(turn.w) * turn.h > 4096L * 4096L) return false;
-    ensureWork(turn.w, turn.h);
-    if (work.empty()) return false;
-    turn.Draw(static_cast<const std::uint32_t*>(from->pixels), from->w, from->h, from->pitch / 4, flipX, flipY, work.data(), workW);
+    if (!work.ensure(turn.w, turn.h)) return false;
+    turn.Draw(from, to.w, to.h, fromPitch, flipX, flipY, work.pixels.data(), work.w);
     copyWork(r, turn.w, turn.h, to.x + turn.x, to.y + turn.y, color, true);
     return true;
 }
@@ -766,18 +831,22 @@ void Renderer::DrawSprite(const Sprite& s, const Rect& dest, float rotationDegre
                 return;
             }
             // The covered block unblended, the edges around it blended.
-            const SDL_Rect bands[4] = {{0, 0, c->w, in.y},
-                                       {0, in.y + in.h, c->w, c->h - in.y - in.h},
-                                       {0, in.y, in.x, in.h},
-                                       {in.x + in.w, in.y, c->w - in.x - in.w, in.h}};
-            for (const SDL_Rect& b : bands) {
-                if (b.w <= 0 || b.h <= 0) continue;
-                const SDL_Rect to{exact.x + b.x, exact.y + b.y, b.w, b.h};
-                SDL_RenderCopy(renderer, c->texture, &b, &to);
-            }
             SDL_SetTextureBlendMode(c->texture, SDL_BLENDMODE_NONE);
-            const SDL_Rect to{exact.x + in.x, exact.y + in.y, in.w, in.h};
-            SDL_RenderCopy(renderer, c->texture, &in, &to);
+            const SDL_Rect block{exact.x + in.x, exact.y + in.y, in.w, in.h};
+            SDL_RenderCopy(renderer, c->texture, &in, &block);
+            const int bottom = c->h - in.y - in.h, right = c->w - in.x - in.w;
+            const struct {
+                SDL_Texture* from;
+                SDL_Rect src, dst;
+            } edges[4] = {{c->edgeRows, {0, 0, c->w, in.y}, {exact.x, exact.y, c->w, in.y}},
+                          {c->edgeRows, {c->w, 0, c->w, bottom}, {exact.x, block.y + in.h, c->w, bottom}},
+                          {c->edgeSides, {0, 0, in.x, in.h}, {exact.x, block.y, in.x, in.h}},
+                          {c->edgeSides, {in.x, 0, right, in.h}, {block.x + in.w, block.y, right, in.h}}};
+            for (const auto& e : edges) {
+                if (!e.from || e.src.w <= 0 || e.src.h <= 0) continue;
+                tint(e.from, color);
+                SDL_RenderCopy(renderer, e.from, &e.src, &e.dst);
+            }
             return;
         }
         flushClear();

@@ -14,15 +14,31 @@ void turnPoint(double sx, double sy, double sine, double cosine, float cx, float
     dy = sine * sx + cosine * sy + cy;
 }
 
-// One channel (at `shift`) of the bilinear blend of four pixels; weights in 1/65536.
-inline std::uint32_t blendChannel(std::uint32_t c00, std::uint32_t c01, std::uint32_t c10, std::uint32_t c11, int ex, int ey,
-                                  int shift)
+// Two channels of a pixel side by side in one 64-bit number, 32 bits apart, so each step of the
+// blend works on both: channels 0 and 2 (`shift` 0) or 1 and 3 (`shift` 8).
+inline std::int64_t pair(std::uint32_t p, int shift)
 {
-    const int a00 = static_cast<int>((c00 >> shift) & 0xff), a01 = static_cast<int>((c01 >> shift) & 0xff);
-    const int a10 = static_cast<int>((c10 >> shift) & 0xff), a11 = static_cast<int>((c11 >> shift) & 0xff);
-    const int t1 = ((((a01 - a00) * ex) >> 16) + a00) & 0xff;
-    const int t2 = ((((a11 - a10) * ex) >> 16) + a10) & 0xff;
-    return static_cast<std::uint32_t>(static_cast<std::uint8_t>((((t2 - t1) * ey) >> 16) + t1)) << shift;
+    p >>= shift;
+    return static_cast<std::int64_t>(p & 0xff) | (static_cast<std::int64_t>((p >> 16) & 0xff) << 32);
+}
+
+// a + floor((b - a) * w / 65536) in each half, for halves a and b of 0..255 and w of 0..65535,
+// rounding down as the plain integer sampler does. Each product is lifted by 2^24 so both halves stay
+// positive and apart while shifted, and the lift (256 after the shift) is taken off again.
+inline std::int64_t lerpPair(std::int64_t a, std::int64_t b, int w)
+{
+    constexpr std::int64_t lift = (std::int64_t{1} << 24) | (std::int64_t{1} << 56);
+    constexpr std::int64_t nineBits = 0x1ff | (std::int64_t{0x1ff} << 32);
+    constexpr std::int64_t back = 256 | (std::int64_t{256} << 32);
+    return ((((b - a) * w + lift) >> 16) & nineBits) + a - back;
+}
+
+// The bilinear blend of four pixels, weights in 1/65536, channel by channel as SDL's turned copy.
+inline std::uint32_t bilinear(std::uint32_t c00, std::uint32_t c01, std::uint32_t c10, std::uint32_t c11, int ex, int ey)
+{
+    const std::int64_t even = lerpPair(lerpPair(pair(c00, 0), pair(c01, 0), ex), lerpPair(pair(c10, 0), pair(c11, 0), ex), ey);
+    const std::int64_t odd = lerpPair(lerpPair(pair(c00, 8), pair(c01, 8), ex), lerpPair(pair(c10, 8), pair(c11, 8), ex), ey);
+    return static_cast<std::uint32_t>((even & 0xff) | ((even >> 16) & 0xff0000) | ((odd & 0xff) << 8) | ((odd >> 8) & 0xff000000));
 }
 }  // namespace
 
@@ -139,13 +155,12 @@ void SoftwareTurn::Draw(const std::uint32_t* src, int srcW, int srcH, int srcPit
                 std::swap(c00, c10);
                 std::swap(c01, c11);
             }
-            if ((c00 | c01 | c10 | c11) == 0) {
-                out[col] = 0;
+            // Inside a patch of one colour (most of a cartoon, and the clear around it) the blend is that colour.
+            if (c00 == c01 && c10 == c11 && c00 == c10) {
+                out[col] = c00;
                 continue;
             }
-            const int ex = sdx & 0xffff, ey = sdy & 0xffff;
-            out[col] = blendChannel(c00, c01, c10, c11, ex, ey, 0) | blendChannel(c00, c01, c10, c11, ex, ey, 8) |
-                       blendChannel(c00, c01, c10, c11, ex, ey, 16) | blendChannel(c00, c01, c10, c11, ex, ey, 24);
+            out[col] = bilinear(c00, c01, c10, c11, sdx & 0xffff, sdy & 0xffff);
         }
     }
 }
