@@ -427,7 +427,7 @@ int main(int argc, char** argv)
     }
 #endif
     engine.Reset();
-    Audio::Close();
+    Audio::CloseAtExit();
     EventLog::Close();
     return exitCode;
 }

@@ -177,7 +177,7 @@ const HeaviestLevel& BenchGame::Heaviest()
             heaviest.assetPath = file;
             heaviest.index = -1;
             for (std::size_t i = 0; i < game->levelPrefabs.size(); ++i)
-                if (game->levelPrefabs[i] && game->levelPrefabs[i]->path() == file) heaviest.index = static_cast<int>(i);
+                if (game->levelPrefabs[i].path() == file) heaviest.index = static_cast<int>(i);
             heaviest.bodies = bodies;
             heaviest.joints = joints;
         }

@@ -94,6 +94,17 @@ void Close()
     driverName.clear();
 }
 
+void CloseAtExit()
+{
+    if (!opened) return;
+    if (driverName != "dummy") {
+        Close();
+        return;
+    }
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+}
+
 bool isOpen() { return opened; }
 std::string driver() { return driverName; }
 bool followsFrameClock() { return !opened || driverName == "dummy"; }

@@ -11,6 +11,10 @@ namespace Audio {
 bool Open(bool headless = false);
 // Halts every channel and closes the mixer and the audio subsystem.
 void Close();
+// At exit: halts every channel and closes a real device. The dummy device is left to end with
+// the process, since closing it only waits out its thread's sleep and drain, several
+// milliseconds of a headless run.
+void CloseAtExit();
 [[nodiscard]] bool isOpen();
 // The SDL audio driver in use, or "" when closed.
 [[nodiscard]] std::string driver();

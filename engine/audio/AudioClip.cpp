@@ -127,7 +127,7 @@ std::shared_ptr<const AudioClip> AudioClip::Load(const std::string& path, std::s
     if (auto it = cache().find(path); it != cache().end())
         if (auto alive = it->second.lock()) return alive;
     const std::string file = Assets::Path(path);
-    // The header first: a long clip is streamed when it plays, so its samples are not read now.
+    // Only the header now: its length is all game logic needs until the clip plays.
     std::vector<std::uint8_t> head(64 * 1024);
     std::size_t fileSize = 0;
     {
@@ -148,22 +148,8 @@ std::shared_ptr<const AudioClip> AudioClip::Load(const std::string& path, std::s
     clip->assetPath = path;
     clip->filePath = file;
     if (!clip->readHeader(head, error, fileSize)) return nullptr;
-    if (clip->streamed()) {
-        cache()[path] = clip;
-        return clip;
-    }
-    std::string why;
-    auto bytes = head.size() == fileSize ? std::optional<std::vector<std::uint8_t>>(std::move(head)) : Files::ReadBytes(file, &why);
-    if (!bytes) {
-        if (error) *error = path + ": cannot read sound (" + why + ")";
-        return nullptr;
-    }
-    if (Audio::isOpen()) {
-        // Decode now, while the bytes are at hand.
-        clip->decoded = clip->decode(*bytes, error);
-        clip->decodedFor = Audio::openGeneration();
-        if (!clip->decoded) return nullptr;
-    }
+    // The samples are decoded when the clip first plays: a scene names many sounds, and a
+    // player hears only some of them.
     cache()[path] = clip;
     return clip;
 }

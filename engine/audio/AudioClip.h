@@ -38,7 +38,8 @@ public:
     bool streamed() const { return !filePath.empty() && lengthSeconds >= streamedFromSeconds; }
 
     // Engine side: the samples in the open mixer's format, decoded on first use after the mixer
-    // opened (and again after it reopened). Null without a mixer or when decoding fails.
+    // opened (and again after it reopened), not at load. Null without a mixer or when decoding
+    // fails (logged, naming the file).
     Mix_Chunk* chunk() const;
     // Engine side, streamed clips: the mixer's music stream of the file, opened on first use.
     Mix_Music* music() const;

@@ -65,6 +65,20 @@ std::string Path(const std::string& relative)
     std::string generated = generatedRoot + "/" + relative;
     return Files::Exists(generated) ? generated : inRoot;
 }
+
+bool Exists(const std::string& relative, std::string* error)
+{
+    if (!IsSafePath(relative, error)) return false;
+    const std::string file = Path(relative);
+    if (Files::Exists(file)) return true;
+    if (error) *error = relative + ": no such asset (looked for " + file + ")";
+    return false;
+}
+
+void ReportLateFailure(const std::string& relative, const std::string& error)
+{
+    Log::Error(error.empty() ? "cannot load " + relative : error);
+}
 }  // namespace Assets
 
 void ComponentRegistry::add(const std::string& name, std::type_index type,

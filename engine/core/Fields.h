@@ -166,6 +166,22 @@ public:
         if (!asset) fail(name, error.empty() ? "cannot load " + j.get<std::string>() : error);
     }
 
+    // Read on first use; here only the path is checked.
+    template <class A>
+    void operator()(const char* name, LazyAsset<A>& asset)
+    {
+        if (!has(name)) return;
+        const auto& j = values.at(name);
+        if (j.is_null()) {
+            asset = {};
+            return;
+        }
+        if (!j.is_string()) fail(name, "expected an asset path");
+        std::string error;
+        if (!Assets::Exists(j.get<std::string>(), &error)) fail(name, error);
+        asset = LazyAsset<A>(j.get<std::string>());
+    }
+
     // A nested record with its own Serialize(Fields&).
     template <class S>
     void object(const char* name, S& record)

@@ -76,7 +76,7 @@ bool Window::Open(const WindowOptions& options, std::string* error)
         return false;
     }
     render = std::make_unique<Renderer>();
-    if (!render->Init(window, options.software.value_or(headless), error)) return false;
+    if (!render->Init(window, options.software.value_or(headless), error, headless)) return false;
     render->setPresent(!headless);
     updateLogicalSize();
     return true;

@@ -153,6 +153,10 @@ bool everyPixelOpaque(SDL_Surface* s)
 
 struct Renderer::Impl {
     SDL_Texture* target = nullptr;
+    // Offscreen: the window is never shown, so the renderer draws into a surface of one pixel
+    // instead of a framebuffer the window's size that nobody reads; the frame texture is the output.
+    SDL_Window* offscreenWindow = nullptr;
+    SDL_Surface* offscreenSurface = nullptr;
     // Keyed by sprite id: a key holding the path would copy it on every lookup.
     std::map<std::tuple<std::uint64_t, int, int>, CachedTexture> sprites;
     SpriteRasterSizes spriteSizes;
@@ -266,6 +270,7 @@ Renderer::~Renderer()
     if (impl->ttfStarted) TTF_Quit();
     if (impl->target) SDL_DestroyTexture(impl->target);
     if (renderer) SDL_DestroyRenderer(renderer);
+    if (impl->offscreenSurface) SDL_FreeSurface(impl->offscreenSurface);
     if (currentRenderer == this) currentRenderer = nullptr;
 }
 
@@ -278,11 +283,17 @@ std::string Renderer::name() const
     return info.name;
 }
 
-bool Renderer::Init(SDL_Window* window, bool software, std::string* error)
+bool Renderer::Init(SDL_Window* window, bool software, std::string* error, bool offscreen)
 {
-    Uint32 flags = software ? SDL_RENDERER_SOFTWARE : (SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    renderer = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer && !software) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (offscreen) {
+        impl->offscreenWindow = window;
+        impl->offscreenSurface = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
+        renderer = impl->offscreenSurface ? SDL_CreateSoftwareRenderer(impl->offscreenSurface) : nullptr;
+    } else {
+        Uint32 flags = software ? SDL_RENDERER_SOFTWARE : (SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        renderer = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_TARGETTEXTURE);
+        if (!renderer && !software) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    }
     if (!renderer) {
         if (error) *error = std::string("cannot create renderer: ") + SDL_GetError();
         return false;
@@ -376,7 +387,7 @@ void Renderer::RenderFrame(Color clear)
     }
     SDL_SetRenderTarget(renderer, nullptr);
     int ww = 0, wh = 0;
-    SDL_GetRendererOutputSize(renderer, &ww, &wh);
+    outputSize(ww, wh);
     letterbox(ww, wh);
     SDL_RenderPresent(renderer);
 }
@@ -388,6 +399,12 @@ void Renderer::flushClear()
     const Color c = impl->clearColor;
     SDL_SetRenderDrawColor(renderer, byte(c.r), byte(c.g), byte(c.b), 255);
     SDL_RenderClear(renderer);
+}
+
+void Renderer::outputSize(int& w, int& h) const
+{
+    if (impl->offscreenWindow) SDL_GetWindowSize(impl->offscreenWindow, &w, &h);
+    else SDL_GetRendererOutputSize(renderer, &w, &h);
 }
 
 void Renderer::letterbox(int w, int h)
@@ -428,7 +445,7 @@ bool Renderer::SaveScreenshot(const std::string& path, std::string* error)
     if (renderer) {
         // The software renderer reports the render target's size while one is set.
         SDL_SetRenderTarget(renderer, nullptr);
-        SDL_GetRendererOutputSize(renderer, &ww, &wh);
+        outputSize(ww, wh);
     }
     // Headless, a window of other proportions than the frame is shown as the player would see it.
     if (!present && ww > 0 && wh > 0 && static_cast<long>(ww) * logicalH != static_cast<long>(wh) * logicalW) {

@@ -47,7 +47,9 @@ public:
     static Renderer* current();
 
     // Creates the SDL renderer for `window`; software rendering when `software` is true.
-    bool Init(SDL_Window* window, bool software, std::string* error);
+    // `offscreen` (headless) draws in software without the window's framebuffer: the window
+    // only gives the size screenshots show.
+    bool Init(SDL_Window* window, bool software, std::string* error, bool offscreen = false);
     // The logical size follows the window's aspect: 1080 wide, height from the window.
     void setLogicalSize(int width, int height);
     Vec2 logicalSize() const { return {static_cast<float>(logicalW), static_cast<float>(logicalH)}; }
@@ -90,6 +92,8 @@ public:
 private:
     // Draws the frame into the current target of w x h pixels, centred, with black bars.
     void letterbox(int w, int h);
+    // The size of what the player sees: the window's, in pixels.
+    void outputSize(int& w, int& h) const;
     bool readLetterboxed(int w, int h, std::vector<std::uint32_t>& argb, std::string* error);
     // Clears the frame if this frame has not drawn yet: the first drawing clears it first.
     void flushClear();

@@ -45,7 +45,20 @@ void GamePlay::Serialize(Fields& f)
     f("loseUI", loseUI);
 }
 
-void SkinSetData::Serialize(Fields& f) { f("skinDAs", skinDAs); }
+void SkinSetData::Serialize(Fields& f)
+{
+    f("skinDAs", skinDAs);
+    read.clear();
+}
+
+const std::vector<std::shared_ptr<const SkeletonData>>& SkinSetData::rigs() const
+{
+    if (read.size() != skinDAs.size()) {
+        read.clear();
+        for (const auto& rig : skinDAs) read.push_back(rig.get());
+    }
+    return read;
+}
 
 const std::vector<std::shared_ptr<const SkeletonData>>& GamePlay::GetSkinSet(int skinSetId) const
 {
@@ -55,7 +68,7 @@ const std::vector<std::shared_ptr<const SkeletonData>>& GamePlay::GetSkinSet(int
         Log::Error("no skin set " + std::to_string(skinSetId) + "; dressing in the default set");
         skinSetId = 0;
     }
-    return skinDatas[static_cast<std::size_t>(skinSetId)].skinDAs;
+    return skinDatas[static_cast<std::size_t>(skinSetId)].rigs();
 }
 
 UserData& GamePlay::userData() const { return GameManager::instance()->userData(); }
@@ -162,11 +175,14 @@ void GamePlay::play(int id)
         g->levelId = id;
         g->onLevelChanged.Raise();
         g->clearOldLevel();
-        if (id < 0 || id >= static_cast<int>(g->levelPrefabs.size()) || !g->levelPrefabs[static_cast<std::size_t>(id)]) {
+        const Template* prefab = id >= 0 && id < static_cast<int>(g->levelPrefabs.size())
+                                     ? g->levelPrefabs[static_cast<std::size_t>(id)].get().get()
+                                     : nullptr;
+        if (!prefab) {
             Log::Error("no level template for level " + std::to_string(id));
             return;
         }
-        GameObject* made = g->levelPrefabs[static_cast<std::size_t>(id)]->Instantiate(&g->transform());
+        GameObject* made = prefab->Instantiate(&g->transform());
         g->level = made ? made->GetComponent<Level>() : nullptr;
         if (!g->level) {
             Log::Error("level " + std::to_string(id) + " did not build a Level");

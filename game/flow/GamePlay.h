@@ -20,10 +20,16 @@ class EffectPool;
 class AnimPool;
 class SkeletonData;
 
-// The two rigs of one skin set: index 0 dresses the bad side, index 1 the good side.
+// The two rigs of one skin set: index 0 dresses the bad side, index 1 the good side. They are
+// read when the set is first worn or shown; a run sees few of the sets.
 struct SkinSetData {
-    std::vector<std::shared_ptr<const SkeletonData>> skinDAs;
+    std::vector<LazyAsset<SkeletonData>> skinDAs;
     void Serialize(Fields& f);
+    // The rigs, read on the first call; a broken one is null.
+    const std::vector<std::shared_ptr<const SkeletonData>>& rigs() const;
+
+private:
+    mutable std::vector<std::shared_ptr<const SkeletonData>> read;
 };
 
 // The controller of the game scene: home and game screens, level starts behind the fade,
@@ -46,7 +52,8 @@ public:
     Ref<EffectPool> balloonPopPool;
     Ref<AnimPool> hitPool;
     std::vector<SkinSetData> skinDatas;
-    std::vector<TemplateRef> levelPrefabs;
+    // Each level is read when it is first played.
+    std::vector<LazyAsset<Template>> levelPrefabs;
     Ref<VictoryUI> victoryUI;
     Ref<LoseUI> loseUI;
 

@@ -112,8 +112,8 @@ bool HouseAdScreen::ShowCard(HouseAdShow show)
         cardIcon->gameObject().SetActive(creative && creative->icon);
         if (creative && creative->icon) cardIcon->sprite = creative->icon;
     }
-    showRig(cardBad.get(), creative ? creative->bad : nullptr, "fight");
-    showRig(cardGood.get(), creative ? creative->good : nullptr, "idle");
+    showRig(cardBad.get(), creative ? creative->bad.get() : nullptr, "fight");
+    showRig(cardGood.get(), creative ? creative->good.get() : nullptr, "idle");
     if (closeButton) closeButton->SetActive(false);
     card->SetActive(true);
     if (cardTitle) popIn(cardTitle->transform(), 0.5f, 0);

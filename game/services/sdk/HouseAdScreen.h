@@ -22,8 +22,9 @@ struct HouseAdCreative {
     std::string body;
     SpriteRef icon;
     SpriteRef thumb;  // the banner's picture
-    std::shared_ptr<const SkeletonData> bad;
-    std::shared_ptr<const SkeletonData> good;
+    // Read when the advert is first shown.
+    LazyAsset<SkeletonData> bad;
+    LazyAsset<SkeletonData> good;
     void Serialize(Fields& f);
 };
 

@@ -46,9 +46,10 @@ GameObject* SkinSetUI::watchButton() const
     return parent ? &parent->gameObject() : nullptr;
 }
 
-void SkinSetUI::Init(ShopUI* shop)
+void SkinSetUI::Init(ShopUI* shop) { shopUI = shop; }
+
+void SkinSetUI::DressPreviews()
 {
-    shopUI = shop;
     for (std::size_t i = 0; i < skeletons.size(); ++i)
         if (SkeletonGraphic* g = skeletons[i].get()) DressPreview(*g, SkinRig(skinSetId, static_cast<int>(i)), true);
 }
@@ -154,6 +155,11 @@ void ShopUI::_open()
     if (!GameManager::instance()) return;
     refreshAll();
     setHasNotifi(false);
+    // The previews read every set's rigs: done when the shop is first opened, not at start.
+    if (!previewsDressed)
+        for (auto& ref : skinSetUIs)
+            if (SkinSetUI* entry = ref.get()) entry->DressPreviews();
+    previewsDressed = true;
     if (panel) panel->SetActive(true);
     EventLog::Emit("screen", {{"screen", "shop"}});
 }

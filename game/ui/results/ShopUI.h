@@ -26,6 +26,8 @@ public:
     void Awake() override;
 
     void Init(ShopUI* shop);
+    // Puts the set's two rigs on its preview figures.
+    void DressPreviews();
     // Recomputes owned and in-use from the saved progress; true when the set is in use.
     bool Refresh();
     void _watchVideo();
@@ -71,4 +73,5 @@ public:
 
 private:
     void refreshAll();
+    bool previewsDressed = false;
 };

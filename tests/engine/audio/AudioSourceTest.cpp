@@ -8,6 +8,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
+#include "engine/platform/Log.h"
 #include "engine/render/Camera.h"
 #include "tests/engine/audio/AudioTestSupport.h"
 
@@ -129,6 +130,25 @@ TEST_P(AudioSourceTest, aMissingOrBrokenClipFailsNamingTheFile)
         EXPECT_NE(error.find(c.path), std::string::npos) << error;
         EXPECT_NE(error.find(c.why), std::string::npos) << error;
     }
+}
+
+// Samples are decoded when a clip first plays, so a file whose header reads but whose samples do
+// not decode loads, keeps its length, and is reported, naming it, once a mixer needs it.
+TEST_P(AudioSourceTest, samplesThatDoNotDecodeAreReportedWhenTheClipFirstPlays)
+{
+    auto odd = audiotest::wavBytes(audiotest::tone(0.5));
+    odd[34] = 7;  // bits per sample no decoder takes
+    audiotest::writeFile(dir.file("sounds/odd.wav"), odd);
+    std::vector<std::string> errors;
+    Log::SetErrorSink([&](const std::string& m) { errors.push_back(m); });
+    auto clip = AudioClip::Load("sounds/odd.wav");
+    ASSERT_TRUE(clip);
+    EXPECT_NEAR(clip->length(), 0.5f, 1e-4f);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(clip->chunk(), nullptr);
+    Log::SetErrorSink(nullptr);
+    ASSERT_EQ(errors.size(), GetParam() ? 1u : 0u);
+    if (GetParam()) EXPECT_NE(errors[0].find("sounds/odd.wav"), std::string::npos) << errors[0];
 }
 
 TEST_P(AudioSourceTest, aSourcePlaysForItsClipsLengthUnlessItLoops)

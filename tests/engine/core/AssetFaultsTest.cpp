@@ -30,6 +30,12 @@ struct Numbers : Behaviour {
     }
 };
 
+// Names a template it reads only when asked.
+struct Later : Behaviour {
+    LazyAsset<Template> level;
+    void Serialize(Fields& f) override { f("level", level); }
+};
+
 std::string nested(int depth)
 {
     std::string s;
@@ -45,6 +51,7 @@ protected:
     {
         Engine::Get().Reset();
         ComponentRegistry::Add<Numbers>("Numbers");
+        ComponentRegistry::Add<Later>("Later");
         Assets::SetRoot(assets.path());
         Template::ClearCache();
         Log::SetErrorSink([this](const std::string& m) { errors.push_back(m); });
@@ -168,3 +175,39 @@ TEST_F(AssetFaults, physicsSettingsOutsideTheirRangeAreRefused)
     project = saved;
 }
 }  // namespace
+
+// An asset read on first use: its path is checked when the template loads, its content only when
+// it is used, and a broken one then gives an error naming it instead of stopping the game.
+TEST_F(AssetFaults, anAssetReadOnFirstUseIsCheckedAtLoadAndReportedWhenBroken)
+{
+    auto later = [&](const char* path) {
+        errors.clear();
+        Template::ClearCache();
+        write("t.json", std::string(R"({"name": "box", "components": [{"type": "Later", "level": ")") + path + "\"}]}");
+        auto tpl = Template::Load("t.json");
+        GameObject* made = tpl ? tpl->Instantiate() : nullptr;
+        return made ? made->GetComponent<Later>() : nullptr;
+    };
+    EXPECT_EQ(later("levels/none.json"), nullptr);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].find("levels/none.json"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("\"level\""), std::string::npos) << errors[0];
+
+    write("levels/one.json", "not json yet");
+    Later* box = later("levels/one.json");
+    ASSERT_NE(box, nullptr) << "only the path is checked at load";
+    EXPECT_TRUE(errors.empty());
+    write("levels/one.json", R"({"name": "first"})");
+    ASSERT_TRUE(box->level.get());
+    EXPECT_EQ(box->level.get()->Instantiate()->name, "first") << "the file is read at first use";
+
+    write("levels/two.json", "{broken");
+    box = later("levels/two.json");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->level.get(), nullptr);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].find("levels/two.json"), std::string::npos) << errors[0];
+    const std::size_t reported = errors.size();
+    EXPECT_EQ(box->level.get(), nullptr);
+    EXPECT_EQ(errors.size(), reported) << "a broken file is read and reported once";
+}
