@@ -125,9 +125,12 @@ void BenchReport::PrintSummary() const
     if (const auto mb = medianCounter("BM_StartToHome", "resident_mb"))
         std::printf("  %-46s %9.1f MB   target <= 40 MB     %s\n", "resident memory at the home screen (game process)", *mb,
                     *mb <= 40 ? "ok" : "OVER");
+    if (const auto mb = medianCounter("BM_GamePeakMemory", "peak_mb"))
+        std::printf("  %-46s %9.1f MB   target <= 150 MB    %s\n", "game's peak memory (heaviest level won, victory)", *mb,
+                    *mb <= 150 ? "ok" : "OVER");
     for (const std::string& f : failures) std::printf("  FAILED %s\n", f.c_str());
     rusage usage{};
     if (getrusage(RUSAGE_SELF, &usage) == 0)
-        std::printf("  %-46s %9.1f MB   (the whole bench process; the game's bar is 150 MB)\n", "peak resident memory",
+        std::printf("  %-46s %9.1f MB   (not the game's)\n", "peak resident memory of this bench process",
                     static_cast<double>(usage.ru_maxrss) / 1024.0);
 }
