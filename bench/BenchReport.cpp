@@ -122,6 +122,11 @@ void BenchReport::PrintSummary() const
     for (const auto& a : allocations)
         if (const auto n = medianCounter(a.function, "allocs_per_frame"))
             std::printf("  %-46s %9.1f      target 0           %s\n", a.what, *n, *n == 0 ? "ok" : "OVER");
+    const auto fsync = medianCounter("BM_Save", "fsync_ms"), rename = medianCounter("BM_Save", "rename_ms"),
+               dirsync = medianCounter("BM_Save", "dirsync_ms");
+    if (fsync && rename && dirsync)
+        std::printf("  %-46s %9.4f ms   (file sync %.3f, rename %.3f, directory sync %.3f)\n",
+                    "  of the save, waiting on the disk", *fsync + *rename + *dirsync, *fsync, *rename, *dirsync);
     if (const auto mb = medianCounter("BM_StartToHome", "resident_mb"))
         std::printf("  %-46s %9.1f MB   target <= 40 MB     %s\n", "resident memory at the home screen (game process)", *mb,
                     *mb <= 40 ? "ok" : "OVER");

@@ -2,13 +2,16 @@
 #include <benchmark/benchmark.h>
 #include <sys/vfs.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/BenchGame.h"
 #include "bench/Benchmarks.h"
+#include "engine/platform/Files.h"
 #include "game/flow/UserData.h"
 
 namespace {
@@ -42,14 +45,46 @@ std::string fileSystemOf(const std::string& dir)
     }
 }
 
+// Where a save's time goes, from the moments the atomic write reaches each of its steps: the
+// file's sync, the rename (ext4 waits on its journal there) and the directory's sync are time
+// spent waiting on the disk; the rest is encoding, creating and writing the file.
+using Clock = std::chrono::steady_clock;
+struct SaveSteps {
+    Clock::time_point fsync, rename, dirsync;
+    double fsyncSeconds = 0, renameSeconds = 0, dirsyncSeconds = 0;
+} steps;
+
+int markStep(const char* step)
+{
+    const auto now = Clock::now();
+    if (std::strcmp(step, "fsync") == 0) steps.fsync = now;
+    else if (std::strcmp(step, "rename") == 0) steps.rename = now;  // after the sync and the close
+    else if (std::strcmp(step, "dirsync") == 0) steps.dirsync = now;
+    return 0;
+}
+
 void BM_Save(benchmark::State& state)
 {
     const UserData u = playedRecord();
-    for (auto _ : state)
-        if (!u.Save()) {
+    steps = {};
+    Files::SetIoFaultHook(markStep);
+    for (auto _ : state) {
+        const bool saved = u.Save();
+        const auto end = Clock::now();
+        if (!saved) {
+            Files::SetIoFaultHook(nullptr);
             state.SkipWithError("the save failed");
             return;
         }
+        steps.fsyncSeconds += std::chrono::duration<double>(steps.rename - steps.fsync).count();
+        steps.renameSeconds += std::chrono::duration<double>(steps.dirsync - steps.rename).count();
+        steps.dirsyncSeconds += std::chrono::duration<double>(end - steps.dirsync).count();
+    }
+    Files::SetIoFaultHook(nullptr);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["fsync_ms"] = steps.fsyncSeconds * 1e3 / n;
+    state.counters["rename_ms"] = steps.renameSeconds * 1e3 / n;
+    state.counters["dirsync_ms"] = steps.dirsyncSeconds * 1e3 / n;
     state.SetLabel("fsync on " + fileSystemOf(BenchGame::DataDir()));
 }
 
