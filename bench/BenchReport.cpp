@@ -126,7 +126,9 @@ void BenchReport::PrintSummary() const
                dirsync = medianCounter("BM_Save", "dirsync_ms");
     if (fsync && rename && dirsync)
         std::printf("  %-46s %9.4f ms   (file sync %.3f, rename %.3f, directory sync %.3f)\n",
-                    "  of the save, waiting on the disk", *fsync + *rename + *dirsync, *fsync, *rename, *dirsync);
+                    "save: of it, waiting on the disk", *fsync + *rename + *dirsync, *fsync, *rename, *dirsync);
+    if (const auto ms = medianCounter("BM_StartToHome", "to_exit_ms"))
+        std::printf("  %-46s %9.4f ms\n", "start to home, run on to the process's exit", *ms);
     if (const auto mb = medianCounter("BM_StartToHome", "resident_mb"))
         std::printf("  %-46s %9.1f MB   target <= 40 MB     %s\n", "resident memory at the home screen (game process)", *mb,
                     *mb <= 40 ? "ok" : "OVER");
