@@ -51,6 +51,11 @@ struct CachedTexture {
     // allocate, twice a frame.
     SDL_Texture* edgeRows = nullptr;
     SDL_Texture* edgeSides = nullptr;
+    // Text drawn in one colour for a few frames gets a copy rendered in that colour: SDL's software
+    // renderer blends a colour-modulated copy several times slower than a plain one.
+    SDL_Texture* tinted = nullptr;
+    Uint32 tintedRgb = ~0u, askedRgb = ~0u;
+    int steadyDraws = 0;
     // The raster's pixels, for the software renderer's turned and stretched copies: a texture
     // cannot be read back, so they are made again from the SVG the first time they are needed,
     // with the size asked for then.
@@ -85,10 +90,10 @@ struct PixelBuffer {
 
 void release(CachedTexture& c)
 {
-    for (SDL_Texture* t : {c.texture, c.edgeRows, c.edgeSides})
+    for (SDL_Texture* t : {c.texture, c.edgeRows, c.edgeSides, c.tinted})
         if (t) SDL_DestroyTexture(t);
     if (c.pixels) SDL_FreeSurface(c.pixels);
-    c.texture = c.edgeRows = c.edgeSides = nullptr;
+    c.texture = c.edgeRows = c.edgeSides = c.tinted = nullptr;
     c.pixels = nullptr;
 }
 
@@ -1010,7 +1015,8 @@ void Renderer::DrawTriangles(const std::vector<Vertex2D>& vertices, const std::v
 }
 
 namespace {
-SDL_Texture* renderText(SDL_Renderer* r, TTF_Font* font, const std::string& text, int wrap, TextAlign align)
+SDL_Texture* renderText(SDL_Renderer* r, TTF_Font* font, const std::string& text, int wrap, TextAlign align,
+                        SDL_Color color = {255, 255, 255, 255})
 {
     int wrapAlign = TTF_WRAPPED_ALIGN_LEFT;
     switch (align) {
@@ -1023,8 +1029,7 @@ SDL_Texture* renderText(SDL_Renderer* r, TTF_Font* font, const std::string& text
     default: break;
     }
     TTF_SetFontWrappedAlign(font, wrapAlign);
-    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255},
-                                                    static_cast<Uint32>(std::max(0, wrap)));
+    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), color, static_cast<Uint32>(std::max(0, wrap)));
     if (!s) return nullptr;
     SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
     SDL_FreeSurface(s);
@@ -1039,7 +1044,7 @@ void Renderer::DrawText(const std::string& text, const std::string& fontPath, in
     if (!renderer || text.empty() || color.a <= 0 || sizePx <= 0) return;
     flushClear();
     const int wrap = static_cast<int>(box.w);
-    auto draw = [&](int outline, Color c, CachedTexture*& out) {
+    auto draw = [&](int outline, Color c, CachedTexture*& out, SDL_Texture*& shown) {
         const int sizeKey = sizePx * 1000 + outline;
         auto it = impl->texts.find(std::tie(text, fontPath, sizeKey, wrap));
         if (it == impl->texts.end()) {
@@ -1050,15 +1055,38 @@ void Renderer::DrawText(const std::string& text, const std::string& fontPath, in
             }
             it = impl->texts.emplace(std::make_tuple(text, fontPath, sizeKey, wrap), ct).first;
         }
-        it->second.lastUse = impl->frame;
-        out = it->second.texture ? &it->second : nullptr;
-        if (out) tint(out->texture, c);
+        CachedTexture& e = it->second;
+        e.lastUse = impl->frame;
+        out = e.texture ? &e : nullptr;
+        if (!out) return;
+        shown = e.texture;
+        const Uint32 rgb = (Uint32{byte(c.r)} << 16) | (Uint32{byte(c.g)} << 8) | byte(c.b);
+        if (impl->software && rgb != 0xffffff) {
+            if (rgb == e.askedRgb) ++e.steadyDraws;
+            else e.askedRgb = rgb, e.steadyDraws = 0;
+            if (e.tintedRgb != rgb && e.steadyDraws >= 3) {
+                const SDL_Color fg{byte(c.r), byte(c.g), byte(c.b), 255};
+                TTF_Font* f = impl->font(Assets::Path(fontPath), sizePx, outline);
+                if (SDL_Texture* t = f ? renderText(renderer, f, text, wrap, align, fg) : nullptr) {
+                    if (e.tinted) SDL_DestroyTexture(e.tinted);
+                    e.tinted = t;
+                    e.tintedRgb = rgb;
+                }
+            }
+            if (e.tinted && e.tintedRgb == rgb) {
+                shown = e.tinted;
+                c = {1, 1, 1, c.a};
+            }
+        }
+        tint(shown, c);
     };
     CachedTexture* body = nullptr;
-    draw(0, color, body);
+    SDL_Texture* bodyTexture = nullptr;
+    draw(0, color, body, bodyTexture);
     if (!body) return;
     CachedTexture* outline = nullptr;
-    if (outlinePx > 0) draw(outlinePx, outlineColor, outline);
+    SDL_Texture* outlineTexture = nullptr;
+    if (outlinePx > 0) draw(outlinePx, outlineColor, outline, outlineTexture);
 
     const float w = body->w * scale.x, h = body->h * scale.y;
     float x = box.x, y = box.y;
@@ -1085,10 +1113,10 @@ void Renderer::DrawText(const std::string& text, const std::string& fontPath, in
         if (outline) {
             const float o = outlinePx * scale.x;
             const SDL_FRect odst{x - o, y - o, outline->w * scale.x, outline->h * scale.y};
-            SDL_RenderCopyF(renderer, outline->texture, nullptr, &odst);
+            SDL_RenderCopyF(renderer, outlineTexture, nullptr, &odst);
         }
         const SDL_FRect dst{x, y, w, h};
-        SDL_RenderCopyF(renderer, body->texture, nullptr, &dst);
+        SDL_RenderCopyF(renderer, bodyTexture, nullptr, &dst);
         return;
     }
     const SDL_FPoint center{box.x + box.w / 2 - x, box.y + box.h / 2 - y};
@@ -1096,10 +1124,10 @@ void Renderer::DrawText(const std::string& text, const std::string& fontPath, in
         const float o = outlinePx * scale.x;
         SDL_FRect dst{x - o, y - o, outline->w * scale.x, outline->h * scale.y};
         SDL_FPoint oc{center.x + o, center.y + o};
-        SDL_RenderCopyExF(renderer, outline->texture, nullptr, &dst, -rotationDegrees, &oc, SDL_FLIP_NONE);
+        SDL_RenderCopyExF(renderer, outlineTexture, nullptr, &dst, -rotationDegrees, &oc, SDL_FLIP_NONE);
     }
     SDL_FRect dst{x, y, w, h};
-    SDL_RenderCopyExF(renderer, body->texture, nullptr, &dst, -rotationDegrees, &center, SDL_FLIP_NONE);
+    SDL_RenderCopyExF(renderer, bodyTexture, nullptr, &dst, -rotationDegrees, &center, SDL_FLIP_NONE);
 }
 
 Vec2 Renderer::MeasureText(const std::string& text, const std::string& fontPath, int sizePx)
