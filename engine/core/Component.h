@@ -67,7 +67,7 @@ public:
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnCollisionEnter2D(const Collision2D&) {}
-    virtual void OnCollisionStay2D(const Collision2D&) {}
+    virtual void OnCollisionStay2D(const Collision2D&) { noHooks |= NoCollisionStay; }
     virtual void OnCollisionExit2D(const Collision2D&) {}
     virtual void OnTriggerEnter2D(Collider2D&) {}
     virtual void OnTriggerExit2D(Collider2D&) {}
@@ -79,7 +79,7 @@ public:
     void stepRoutines();
     void runDestroyHooks();
     bool hasStarted() const { return started; }
-    enum : std::uint8_t { NoFixedUpdate = 1, NoUpdate = 2, NoLateUpdate = 4 };
+    enum : std::uint8_t { NoFixedUpdate = 1, NoUpdate = 2, NoLateUpdate = 4, NoCollisionStay = 8 };
     bool lacks(std::uint8_t hook) const { return (noHooks & hook) != 0; }
     bool hasRoutines() const { return !routines.empty(); }
     std::size_t registryIndex = SIZE_MAX;

@@ -626,19 +626,31 @@ void PhysicsWorld::finishStep(float seconds)
         Transform& t = rb->transform();
         const Vec2 p = toVec2(b->GetPosition());
         const float degrees = b->GetAngle() * Mathf::Rad2Deg;
-        if (!t.parent()) {
+        PoseStamp& st = rb->stamp;
+        st.parent = t.parent();
+        st.valid = true;
+        if (!st.parent) {
             t.setLocalPosition(p);
             t.setLocalRotation(degrees);
-        } else if (const auto& c = s->cache.of(*t.parent()); c.similar) {
-            const Vec2 d = p - c.position;
-            t.setLocalPosition({(d.x * c.cosR + d.y * c.sinR) / c.scale.x, (-d.x * c.sinR + d.y * c.cosR) / c.scale.y});
-            t.setLocalRotation(degrees - c.rotation);
         } else {
-            t.setPosition(p);
-            t.setRotation(degrees);
+            // The stamp takes the parent's pose from the same entry (the write moves no parent).
+            const auto& c = s->cache.of(*st.parent);
+            if (c.similar) {
+                const Vec2 d = p - c.position;
+                t.setLocalPosition({(d.x * c.cosR + d.y * c.sinR) / c.scale.x, (-d.x * c.sinR + d.y * c.cosR) / c.scale.y});
+                t.setLocalRotation(degrees - c.rotation);
+            } else {
+                t.setPosition(p);
+                t.setRotation(degrees);
+            }
+            st.parentPosition = c.position;
+            st.parentRotation = c.rotation;
+            st.parentScale = c.scale;
+            if (t.childCount() > 0) s->cache.forgetBelow(t);
         }
-        if (t.childCount() > 0) s->cache.forgetBelow(t);
-        rb->stamp = stampCached(t);
+        st.localPosition = t.localPosition();
+        st.localRotation = t.localRotation();
+        t.watch();
     }
     s->cache.reset();
     s->changesAfterStep = Transform::changes();
@@ -688,6 +700,9 @@ void deliverSide(const ContactEvent& ev, const Ref<Collider2D>& selfRef, const R
     if (!self || !other) return;
     receiversOf(*self, receivers);
     if (receivers.empty()) return;
+    // Resting contacts stay every step: spare the points when no receiver listens for that.
+    const auto listens = [&](const Ref<Behaviour>& r) { return r && !r->lacks(Behaviour::NoCollisionStay); };
+    if (ev.kind == HookKind::CollisionStay && std::none_of(receivers.begin(), receivers.end(), listens)) return;
 
     const bool trigger = ev.kind == HookKind::TriggerEnter || ev.kind == HookKind::TriggerExit;
     col.contacts.clear();
@@ -723,8 +738,8 @@ void deliverSide(const ContactEvent& ev, const Ref<Collider2D>& selfRef, const R
         col.gameObject = &other->gameObject();
         col.transform = &other->transform();
         if (ev.kind == HookKind::CollisionEnter) b->OnCollisionEnter2D(col);
-        else if (ev.kind == HookKind::CollisionStay) b->OnCollisionStay2D(col);
-        else b->OnCollisionExit2D(col);
+        else if (ev.kind != HookKind::CollisionStay) b->OnCollisionExit2D(col);
+        else if (!b->lacks(Behaviour::NoCollisionStay)) b->OnCollisionStay2D(col);
     }
 }
 }  // namespace

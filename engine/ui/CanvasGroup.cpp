@@ -11,12 +11,21 @@ namespace {
 // The groups alive: asked per button, per frame, so the walk up the tree looks only at the
 // components of objects that hold a group, and knows them by address.
 std::vector<const CanvasGroup*> liveGroups;
+std::vector<const GameObject*> holders;  // the objects of the live groups, sorted
+bool holdersStale = false;
 
 bool holdsGroup(const GameObject& go)
 {
-    for (const CanvasGroup* g : liveGroups)
-        if (g->attached() && &g->gameObject() == &go) return true;
-    return false;
+    if (holdersStale) {
+        holders.clear();
+        holdersStale = false;
+        for (const CanvasGroup* g : liveGroups) {
+            if (g->attached()) holders.push_back(&g->gameObject());
+            else holdersStale = true;  // still being built: looked at again next time
+        }
+        std::sort(holders.begin(), holders.end());
+    }
+    return std::binary_search(holders.begin(), holders.end(), &go);
 }
 
 const CanvasGroup* asGroup(const Component* c)
@@ -42,8 +51,17 @@ void forGroupsAbove(const GameObject& go, Visit&& visit)
 }
 }  // namespace
 
-CanvasGroup::CanvasGroup() { liveGroups.push_back(this); }
-CanvasGroup::~CanvasGroup() { liveGroups.erase(std::find(liveGroups.begin(), liveGroups.end(), this)); }
+CanvasGroup::CanvasGroup()
+{
+    liveGroups.push_back(this);
+    holdersStale = true;
+}
+
+CanvasGroup::~CanvasGroup()
+{
+    liveGroups.erase(std::find(liveGroups.begin(), liveGroups.end(), this));
+    holdersStale = true;
+}
 
 void CanvasGroup::Serialize(Fields& f)
 {

@@ -20,9 +20,6 @@
 #include "game/targets/Human.h"
 
 namespace {
-// The visible world when there is no camera: 10.8 units wide, 19.2 high, centred on the origin.
-constexpr float defaultHalfWidth = 5.4f;
-constexpr float defaultHalfHeight = 9.6f;
 // A person is about this wide; the play area reaches this far past the sides of the screen.
 constexpr float bodyWidth = 0.6f;
 // How far below the top of the lowest ground a body must be to have fallen past it.
@@ -32,14 +29,9 @@ constexpr float restSample = 0.1f;
 constexpr float restSpeed = 0.05f;
 constexpr float restSpin = 3.0f;
 
-struct View {
-    Vec2 centre;
-    float halfWidth = defaultHalfWidth, halfHeight = defaultHalfHeight;
-};
-
-View view()
+Level::View view()
 {
-    View v;
+    Level::View v;
     if (Camera* cam = Camera::main()) {
         const Vec2 screen = Camera::screenSize();
         v.centre = cam->transform().position();
@@ -84,9 +76,10 @@ void Level::Start()
     }
 }
 
-bool Level::inPlayArea(Vec2 p, float margin, bool top) const
+bool Level::inPlayArea(Vec2 p, float margin, bool top) const { return inArea(view(), p, margin, top); }
+
+bool Level::inArea(const View& v, Vec2 p, float margin, bool top) const
 {
-    const View v = view();
     if (std::abs(p.x - v.centre.x) > v.halfWidth + margin) return false;
     if (p.y < lowestGround - belowGround) return false;
     return !top || p.y <= v.centre.y + v.halfHeight + margin;
@@ -94,16 +87,17 @@ bool Level::inPlayArea(Vec2 p, float margin, bool top) const
 
 void Level::checkPlayArea()
 {
+    const View v = view();
     for (std::size_t i = 0; i < humans.size(); ++i) {
         Human* h = humans[i].get();
         if (!h || h->isDed() || !h->gameObject().activeInHierarchy()) continue;
         Rigidbody2D* body = h->rb();
-        if (body && !inPlayArea(body->position(), bodyWidth)) h->LeavePlay();
+        if (body && !inArea(v, body->position(), bodyWidth)) h->LeavePlay();
     }
     for (std::size_t i = 0; i < balloons.size(); ++i) {
         Balloon* b = balloons[i].get();
         if (!b || !b->isCatched() || b->explosed) continue;
-        if (!inPlayArea(b->transform().position(), bodyWidth, true)) b->Pop();
+        if (!inArea(v, b->transform().position(), bodyWidth, true)) b->Pop();
     }
 }
 
@@ -135,12 +129,13 @@ const std::vector<Ref<Rigidbody2D>>& Level::levelBodies() const
 
 bool Level::everyBodyAtRest() const
 {
+    const View v = view();
     for (const Ref<Rigidbody2D>& ref : levelBodies()) {
         Rigidbody2D* body = ref.get();
         if (!body || !body->gameObject().activeInHierarchy()) continue;
         if (body->bodyType() != RigidbodyType2D::Dynamic || !body->simulated() || body->IsSleeping()) continue;
         // Whatever has left the play area no longer counts, however fast it falls.
-        if (!inPlayArea(body->position(), bodyWidth)) continue;
+        if (!inArea(v, body->position(), bodyWidth)) continue;
         if (body->velocity().magnitude() > restSpeed || std::abs(body->angularVelocity()) > restSpin) return false;
     }
     return true;

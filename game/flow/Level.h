@@ -45,6 +45,11 @@ public:
     // Whether a point lies in the play area: at most `margin` past either side of the screen and not
     // below the lowest ground; `top` also bounds it from above.
     bool inPlayArea(Vec2 p, float margin, bool top = false) const;
+    // The visible world: where the camera looks, or 10.8 × 19.2 units round the origin without one.
+    struct View {
+        Vec2 centre;
+        float halfWidth = 5.4f, halfHeight = 9.6f;
+    };
     // Nothing is left for the player to do: every rope is cut and no balloon can be tapped.
     bool nothingLeftToDo() const;
     struct LeftToDo {
@@ -57,6 +62,8 @@ private:
     void checkPlayArea();
     void checkStuck();
     bool everyBodyAtRest() const;
+    // inPlayArea for a view looked up once per pass (a pass may test every body).
+    bool inArea(const View& v, Vec2 p, float margin, bool top = false) const;
     // Every body under the level, active or not; gathered again when the tree's make-up changes.
     const std::vector<Ref<Rigidbody2D>>& levelBodies() const;
     mutable std::vector<Ref<Rigidbody2D>> bodies;
