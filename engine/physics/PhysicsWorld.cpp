@@ -182,6 +182,7 @@ struct PhysicsWorld::State {
     // and no body or collider came or went, nothing was moved by code and no pose needs checking.
     std::uint64_t changesAfterStep = 0;
     bool posesCurrent = false;
+    bool movesPending = false;  // some body waits for its MovePosition/MoveRotation
     b2Body* destroyingBody = nullptr;
     ParentCache cache;
 
@@ -383,6 +384,7 @@ void PhysicsWorld::destroyBody(b2Body* body)
 void PhysicsWorld::addBody(Rigidbody2D* rb)
 {
     s->posesCurrent = false;
+    s->movesPending = true;  // a move asked for before the body was made
     rb->listIndex = s->bodies.size();
     s->bodies.push_back(rb);
 }
@@ -426,6 +428,8 @@ void PhysicsWorld::removeStaticCollider(Collider2D* c)
     for (std::size_t i = c->staticIndex; i < s->staticColliders.size(); ++i) s->staticColliders[i]->staticIndex = i;
     c->staticIndex = SIZE_MAX;
 }
+
+void PhysicsWorld::noteMove() { s->movesPending = true; }
 
 void PhysicsWorld::markJointDirty(Joint2D* j)
 {
@@ -516,12 +520,16 @@ void PhysicsWorld::SyncTransforms() { syncBodies(0); }
 void PhysicsWorld::syncBodies(float dt)
 {
     const bool checkPoses = !nothingMoved();
-    const bool forStep = dt > 0;
+    const bool forStep = dt > 0 && s->movesPending;
     if (!checkPoses && !forStep) return;
+    if (forStep) s->movesPending = false;
     s->cache.reset();
     for (Rigidbody2D* rb : s->bodies) {
         b2Body* b = rb->body;
-        if (!b) continue;
+        if (!b) {
+            if (forStep && (rb->moving || rb->movingRotation)) s->movesPending = true;  // applied once it has a body
+            continue;
+        }
         Transform& t = rb->transform();
         if (checkPoses && movedCached(t, rb->stamp)) {
             rb->teleport(t.position(), t.rotation() * Mathf::Deg2Rad);

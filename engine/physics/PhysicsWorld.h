@@ -60,6 +60,8 @@ public:
     void addStaticCollider(Collider2D* c);
     void removeStaticCollider(Collider2D* c);
     void markJointDirty(Joint2D* j);
+    // A MovePosition or MoveRotation waits for the next step.
+    void noteMove();
     void addBuiltJoint(Joint2D* j);
     void removeJoint(Joint2D* j);
     void setIgnored(Collider2D* a, Collider2D* b, bool ignore);

@@ -340,12 +340,14 @@ void Rigidbody2D::MovePosition(Vec2 world)
 {
     moving = true;
     moveTarget = world;
+    PhysicsWorld::Get().noteMove();
 }
 
 void Rigidbody2D::MoveRotation(float degrees)
 {
     movingRotation = true;
     moveTargetRadians = degrees * Mathf::Deg2Rad;
+    PhysicsWorld::Get().noteMove();
 }
 
 Vec2 Rigidbody2D::GetPointVelocity(Vec2 worldPoint) const
