@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cstdint>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,11 @@ void writeDiff(const std::string& name, const std::vector<std::uint32_t>& frame,
 }
 
 bool similar(const FrameDiff& d) { return d.differing <= kMaxDiffering && d.meanAbs <= kMaxMeanAbs; }
+
+// Between renderers: OpenGL samples pictures at their float positions and smooths edges its own
+// way, which moves 8,000 to 11,000 edge pixels of these frames past the slack (mean difference
+// below 0.5); a missing rope still changes over 40,000.
+bool similarAcrossRenderers(const FrameDiff& d) { return d.differing <= 20000 && d.meanAbs <= 1.0; }
 
 bool loadPng(const std::string& path, int w, int h, std::vector<std::uint32_t>& out)
 {
@@ -192,6 +198,45 @@ TEST_F(Look, eachLevelIsDrawnAsItsReferenceImage)
     if (write) GTEST_SKIP() << "references written to " << lookDir;
 }
 
+// Where the machine has an accelerated renderer (a display with OpenGL), it draws the levels as the
+// software renderer drew the references. Headless there is none, and the test says so.
+class LookAccelerated : public Look {
+protected:
+    void SetUp() override
+    {
+        GameFixture::SetUp();
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        std::string error;
+        WindowOptions options;
+        options.software = false;
+        if (!window.Open(options, &error)) GTEST_SKIP() << "no window here: " << error;
+        if (window.renderer().name() == "software")
+            GTEST_SKIP() << "no accelerated renderer on the " << SDL_GetCurrentVideoDriver()
+                         << " video driver; run on a display with OpenGL, e.g. xvfb-run with SDL_VIDEODRIVER=x11";
+        Random::InitState(1);
+    }
+};
+
+TEST_F(LookAccelerated, drawsEachLevelAsTheSoftwareReference)
+{
+    for (const char* level : levels) {
+        SCOPED_TRACE(level);
+        std::vector<std::uint32_t> frame;
+        drawLevel(level, frame);
+        const FrameDiff d = compare(frame, reference(level));
+        std::cout << window.renderer().name() << " against software, " << level << ": " << d.differing
+                  << " pixels differ, mean difference " << d.meanAbs << "\n";
+        const std::string name = std::string(level).substr(0, std::string(level).size() - 5);
+        EXPECT_TRUE(similarAcrossRenderers(d)) << d.differing << " pixels differ, mean difference " << d.meanAbs
+                                               << "; the frame and the differing pixels are in look_accelerated_" << name
+                                               << ".frame.png and .diff.png";
+        if (!similarAcrossRenderers(d)) writeDiff("look_accelerated_" + name, frame, reference(level));
+        Engine::Get().Reset();
+        Physics2D::Install();
+        Engine::Get().CreateScene("test", 1);
+    }
+}
+
 // The comparison must be tight enough to see a change a player would notice.
 TEST_F(Look, aMissingRopeOrAShiftedFrameIsCaught)
 {
@@ -199,6 +244,7 @@ TEST_F(Look, aMissingRopeOrAShiftedFrameIsCaught)
     drawLevel("ropes_between_people.json", frame, "r3");
     const std::vector<std::uint32_t> ref = reference("ropes_between_people.json");
     EXPECT_FALSE(similar(compare(frame, ref))) << "a level drawn without one of its ropes passed";
+    EXPECT_FALSE(similarAcrossRenderers(compare(frame, ref))) << "a level drawn without one of its ropes passed across renderers";
 
     std::vector<std::uint32_t> shifted(ref.size());
     for (std::size_t i = 0; i < ref.size(); ++i) shifted[i] = ref[i >= 2 ? i - 2 : 0];
