@@ -184,9 +184,11 @@ const storageFaults = [
   name: `storage: ${how}: the game plays on and says so once`,
   prepare: async page => { await page.addInitScript(countNotices); await page.addInitScript(block); },
   play: async (page, cdp, log, shotDir) => {
+    // The notice may come at the start or at the first save; it is shot while it shows.
+    const noticed = page.waitForFunction(() => window.noticesShown > 0, null, { timeout: 30000, polling: 'raf' })
+      .then(() => shotDir && page.screenshot({ path: path.join(shotDir, `web_storage_${slug(how)}.png`) }));
     await winFirstLevel(page, cdp);
-    await page.waitForFunction(() => window.noticesShown > 0, null, { timeout: 20000 });
-    if (shotDir) await page.screenshot({ path: path.join(shotDir, `web_storage_${slug(how)}.png`) });
+    await noticed;
     const notice = await page.evaluate(() => document.getElementById('notice').textContent);
     if (!/progress/.test(notice)) throw new Error(`no notice about progress, only "${notice}"`);
     // Nothing else is lost: the next level comes, and later saves neither hang nor say it again.
