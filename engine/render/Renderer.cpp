@@ -609,7 +609,13 @@ SDL_Texture* rasterise(SDL_Renderer* renderer, const Sprite& s, int w, int h, Ca
     if (!out.opaque) out.solid = solidBlock(surface);
     if (out.solid.w > 0) makeEdges(renderer, surface, out);
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, surface);
-    SDL_FreeSurface(surface);
+    // The software renderer stretches and turns small rasters from their pixels (the parts of
+    // people, animated UI): kept, rather than rasterised a second time when first needed.
+    SDL_RendererInfo info{};
+    const bool keep = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
+                      surface->format->format == SDL_PIXELFORMAT_ARGB8888 && surface->w * surface->h <= 256 * 256;
+    if (keep) out.pixels = surface;
+    else SDL_FreeSurface(surface);
     if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     return t;
 }
