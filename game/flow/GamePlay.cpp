@@ -178,16 +178,18 @@ void GamePlay::play(int id)
         const Template* prefab = id >= 0 && id < static_cast<int>(g->levelPrefabs.size())
                                      ? g->levelPrefabs[static_cast<std::size_t>(id)].get().get()
                                      : nullptr;
-        if (!prefab) {
-            Log::Error("no level template for level " + std::to_string(id));
-            return;
-        }
+        // A level that cannot be built is lost at once: the lose screen lets the player skip it.
+        auto cannotStart = [g](const std::string& why) {
+            Log::Error(why);
+            g->playing = true;
+            g->Lose();
+        };
+        if (!prefab) return cannotStart("no level template for level " + std::to_string(id));
         GameObject* made = prefab->Instantiate(&g->transform());
         g->level = made ? made->GetComponent<Level>() : nullptr;
         if (!g->level) {
-            Log::Error("level " + std::to_string(id) + " did not build a Level");
             if (made) Destroy(made);
-            return;
+            return cannotStart("level " + std::to_string(id) + " did not build a Level");
         }
         g->playing = true;
         g->emitScreen("game");

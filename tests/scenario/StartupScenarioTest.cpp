@@ -124,21 +124,27 @@ TEST(StartupScenario, savesAndDataDirectoriesThatCannotBeUsedNeverStopTheGame)
     }
 }
 
-// A copy of the game whose scenes/game.json is replaced; every other asset is the real one.
-std::string gameWithBrokenScene(const TempDir& dir, const std::string& gameScene)
+// A copy of the game with one asset file (a path under assets/) replaced; every other asset is the real one.
+std::string gameWithReplacedAsset(const TempDir& dir, const fs::path& relative, const std::string& text)
 {
     const fs::path binary = PLIMZO_BINARY;
-    const fs::path assets = fs::path(PLIMZO_SOURCE_DIR) / "assets";
     fs::copy_file(binary, dir.file("plimzo"));
-    fs::create_directories(dir.file("assets/scenes"));
-    for (const auto& entry : fs::directory_iterator(assets))
-        if (entry.path().filename() != "scenes") fs::create_symlink(entry.path(), dir.file("assets") / entry.path().filename());
-    for (const auto& entry : fs::directory_iterator(assets / "scenes"))
-        if (entry.path().filename() != "game.json")
-            fs::create_symlink(entry.path(), dir.file("assets/scenes") / entry.path().filename());
-    std::ofstream(dir.file("assets/scenes/game.json")) << gameScene;
     fs::create_symlink(binary.parent_path() / "generated", dir.file("generated"));
+    fs::path from = fs::path(PLIMZO_SOURCE_DIR) / "assets", to = dir.file("assets");
+    for (const auto& part : relative) {
+        fs::create_directories(to);
+        for (const auto& entry : fs::directory_iterator(from))
+            if (entry.path().filename() != part) fs::create_symlink(entry.path(), to / entry.path().filename());
+        from /= part;
+        to /= part;
+    }
+    std::ofstream(to) << text;
     return dir.file("plimzo");
+}
+
+std::string gameWithBrokenScene(const TempDir& dir, const std::string& gameScene)
+{
+    return gameWithReplacedAsset(dir, "scenes/game.json", gameScene);
 }
 
 TEST(StartupScenario, aBrokenGameSceneStopsTheRunWithAnErrorNamingIt)
@@ -152,6 +158,24 @@ TEST(StartupScenario, aBrokenGameSceneStopsTheRunWithAnErrorNamingIt)
         EXPECT_NE(run.output.find("scenes/game.json"), std::string::npos) << run.describe();
         EXPECT_TRUE(run.named("screen").empty()) << run.describe();
     }
+}
+
+TEST(StartupScenario, aLevelFileThatCannotBeReadLosesTheLevelSoThePlayerCanSkipIt)
+{
+    TempDir work, data, game;
+    const std::string binary = gameWithReplacedAsset(game, "levels/level_01.json", "{\"name\": ");
+    HarnessRun run = runGame(work, data.path(),
+                             "{\"wait\": {\"event\": \"screen\", \"timeout\": 10}}\n"
+                             "{\"tap\": \"PlayButton\"}\n"
+                             "{\"wait\": {\"event\": \"lose\", \"timeout\": 5}}\n"
+                             "{\"wait\": {\"event\": \"screen\", \"timeout\": 5}}\n"
+                             "{\"quit\": 0}\n",
+                             "", binary);
+    ASSERT_EQ(run.exitCode, 0) << run.describe();
+    EXPECT_TRUE(run.named("level_start").empty()) << run.describe();
+    ASSERT_EQ(run.named("lose").size(), 1u) << run.describe();
+    EXPECT_EQ(run.named("screen").back().at("screen"), "lose") << run.describe();
+    EXPECT_NE(run.output.find("levels/level_01.json"), std::string::npos) << run.describe();
 }
 
 TEST(StartupScenario, commandLineMistakesExitWithTwoAndNameTheProblem)

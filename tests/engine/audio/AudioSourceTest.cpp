@@ -148,7 +148,7 @@ TEST_P(AudioSourceTest, samplesThatDoNotDecodeAreReportedWhenTheClipFirstPlays)
     EXPECT_EQ(clip->chunk(), nullptr);
     Log::SetErrorSink(nullptr);
     ASSERT_EQ(errors.size(), GetParam() ? 1u : 0u);
-    if (GetParam()) EXPECT_NE(errors[0].find("sounds/odd.wav"), std::string::npos) << errors[0];
+    if (GetParam()) { EXPECT_NE(errors[0].find("sounds/odd.wav"), std::string::npos) << errors[0]; }
 }
 
 TEST_P(AudioSourceTest, aSourcePlaysForItsClipsLengthUnlessItLoops)
