@@ -206,6 +206,10 @@ struct Renderer::Impl {
     Scratch scratch[8];
     bool clearPending = false;
     Color clearColor;
+    // An accelerated renderer draws the shown frame straight into the window, scaled into the
+    // letterbox: switching to the frame texture and back makes a GL driver wait for all queued
+    // drawing every frame. Screenshots then draw the frame again into the frame texture.
+    bool intoWindow = false;
 
     CachedTexture* stretchedRaster(SDL_Renderer* r, CachedTexture& c, const Sprite& s, int w, int h, bool asTexture);
     void copyWork(SDL_Renderer* r, int w, int h, int x, int y, Color color, bool blend);
@@ -371,7 +375,46 @@ void Renderer::RenderFrame(Color clear)
 {
     if (!renderer || !impl->target) return;
     ++impl->frame;
-    SDL_SetRenderTarget(renderer, impl->target);
+    impl->intoWindow = present && !impl->software;
+    if (impl->intoWindow) {
+        SDL_SetRenderTarget(renderer, nullptr);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);  // the bars
+        int ww = 0, wh = 0;
+        outputSize(ww, wh);
+        const float scale = std::min(static_cast<float>(ww) / logicalW, static_cast<float>(wh) / logicalH);
+        const int w = static_cast<int>(std::lround(logicalW * scale)), h = static_cast<int>(std::lround(logicalH * scale));
+        const SDL_Rect shown{(ww - w) / 2, (wh - h) / 2, w, h};
+        SDL_RenderSetScale(renderer, 1, 1);  // the viewport is given in scaled units
+        SDL_RenderSetViewport(renderer, &shown);
+        SDL_RenderSetScale(renderer, static_cast<float>(w) / logicalW, static_cast<float>(h) / logicalH);
+    } else {
+        SDL_SetRenderTarget(renderer, impl->target);
+    }
+    drawFrame(clear);
+
+    if (impl->frame % 120 == 0) TrimCaches();
+    // Headless, the frame texture is the output (screenshots read it); nobody sees a window.
+    // The queued drawing still has to be carried out, or it piles up frame after frame.
+    if (!present) {
+        SDL_RenderFlush(renderer);
+        return;
+    }
+    if (impl->intoWindow) {
+        // Input events are mapped through the window's viewport and scale: leave them plain.
+        SDL_RenderSetScale(renderer, 1, 1);
+        SDL_RenderSetViewport(renderer, nullptr);
+    } else {
+        SDL_SetRenderTarget(renderer, nullptr);
+        int ww = 0, wh = 0;
+        outputSize(ww, wh);
+        letterbox(ww, wh);
+    }
+    SDL_RenderPresent(renderer);
+}
+
+void Renderer::drawFrame(Color clear)
+{
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     // Cleared by the first drawing, unless that is an opaque picture over the whole frame.
     impl->clearPending = true;
@@ -382,19 +425,6 @@ void Renderer::RenderFrame(Color clear)
     drawInOrder(impl->screen, impl->screenOrder, impl->removals, *this, &ScreenDrawable::DrawScreen);
     impl->drawingScreen = false;
     flushClear();
-
-    if (impl->frame % 120 == 0) TrimCaches();
-    // Headless, the frame texture is the output (screenshots read it); nobody sees a window.
-    // The queued drawing still has to be carried out, or it piles up frame after frame.
-    if (!present) {
-        SDL_RenderFlush(renderer);
-        return;
-    }
-    SDL_SetRenderTarget(renderer, nullptr);
-    int ww = 0, wh = 0;
-    outputSize(ww, wh);
-    letterbox(ww, wh);
-    SDL_RenderPresent(renderer);
 }
 
 void Renderer::flushClear()
@@ -403,7 +433,14 @@ void Renderer::flushClear()
     impl->clearPending = false;
     const Color c = impl->clearColor;
     SDL_SetRenderDrawColor(renderer, byte(c.r), byte(c.g), byte(c.b), 255);
-    SDL_RenderClear(renderer);
+    if (SDL_GetRenderTarget(renderer)) {
+        SDL_RenderClear(renderer);
+        return;
+    }
+    // A clear would cover the bars too: only the frame is filled.
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_RenderFillRect(renderer, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
 }
 
 void Renderer::outputSize(int& w, int& h) const
@@ -431,6 +468,7 @@ bool Renderer::ReadFrame(std::vector<std::uint32_t>& argb, std::string* error)
     }
     argb.resize(static_cast<std::size_t>(logicalW) * static_cast<std::size_t>(logicalH));
     SDL_SetRenderTarget(renderer, impl->target);
+    if (impl->intoWindow) drawFrame(impl->clearColor);
     flushClear();
     const SDL_Rect frame{0, 0, logicalW, logicalH};
     const int rc = SDL_RenderReadPixels(renderer, &frame, SDL_PIXELFORMAT_ARGB8888, argb.data(), logicalW * 4);

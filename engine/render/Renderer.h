@@ -95,6 +95,8 @@ private:
     // The size of what the player sees: the window's, in pixels.
     void outputSize(int& w, int& h) const;
     bool readLetterboxed(int w, int h, std::vector<std::uint32_t>& argb, std::string* error);
+    // Every drawable, in order, into the current target.
+    void drawFrame(Color clear);
     // Clears the frame if this frame has not drawn yet: the first drawing clears it first.
     void flushClear();
     struct Impl;
