@@ -156,6 +156,39 @@ TEST_F(PresentationTest, loop_anim_pulses_only_the_axes_it_is_given_and_stops_wh
     EXPECT_NEAR(go->transform().localScale().y, 1.1f, 0.01f);
 }
 
+TEST_F(PresentationTest, loop_anim_eases_each_half_on_its_own_and_keeps_its_period_loop_after_loop)
+{
+    // Grow in 15 frames (OutQuad), shrink in 30 (InQuad): a 45-frame cycle, watched in the third one.
+    json obj = {{"name", "Icon"},
+                {"components",
+                 json::array({{{"type", "LoopAnim"},
+                               {"delay", 0},
+                               {"toRatio", 1.2f},
+                               {"startDuration", 0.25f},
+                               {"endDuration", 0.5f},
+                               {"startEase", "OutQuad"},
+                               {"endEase", "InQuad"}}})}};
+    GameObject* go = make(obj);
+    frames(90);
+    struct Case {
+        int frame;  // into the third cycle
+        float scale;
+    };
+    const Case cases[] = {
+        {5, 1 + 0.2f * (1 - (2.0f / 3) * (2.0f / 3))},  // a third of the way through the grow
+        {15, 1.2f},                                       // top
+        {30, 1.2f - 0.2f * 0.25f},                        // halfway down
+        {45, 1},                                          // back at rest
+    };
+    int at = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        frames(c.frame - at);
+        at = c.frame;
+        EXPECT_NEAR(go->transform().localScale().x, c.scale, 1e-4f);
+    }
+}
+
 TEST_F(PresentationTest, a_pulse_after_a_pop_in_keeps_the_placed_size_every_time_it_is_shown)
 {
     json button = element("Button", {{"duration", 0.4f}, {"anims", {{{"appearType", "scale"}, {"startValue", {0.2, 0.2}}}}}});

@@ -45,16 +45,27 @@ Routine LoopAnim::playScale()
     toSize.x = loopX ? originSize.x * toRatio : originSize.x;
     toSize.y = loopY ? originSize.y * toRatio : originSize.y;
     co_await GameCountdown(delay);
-    Transform& tr = transform();
-    tr.setLocalScale(originSize.xy());
-    for (;;) {
-        tweener = Tween::Scale(tr, toSize.xy(), startDuration);
-        if (startEase == Ease::Unset) tweener.SetEase(startAC);
-        else tweener.SetEase(startEase);
-        while (tweener.IsActive()) co_await NextFrame();
-        tweener = Tween::Scale(tr, originSize.xy(), endDuration);
-        if (endEase == Ease::Unset) tweener.SetEase(endAC);
-        else tweener.SetEase(endEase);
-        while (tweener.IsActive()) co_await NextFrame();
-    }
+    transform().setLocalScale(originSize.xy());
+    const float period = startDuration + endDuration;
+    if (period <= 0) co_return;
+    // One tween over the whole grow-and-shrink cycle, looped for ever, so nothing is made per pass.
+    // It runs the seconds into the cycle; each half eases on its own.
+    tweener = Tween::Value(*this, 0, period, period, [this](float seconds) { pulseAt(seconds); });
+    tweener.SetEase(Ease::Linear).SetLoops(-1);
+}
+
+void LoopAnim::pulseAt(float seconds)
+{
+    const bool growing = seconds < startDuration;
+    float p = 1;
+    if (growing) p = halfEased(startEase, startAC, seconds / startDuration);
+    else if (endDuration > 0) p = halfEased(endEase, endAC, (seconds - startDuration) / endDuration);
+    const Vec2 from = growing ? originSize.xy() : toSize.xy();
+    const Vec2 to = growing ? toSize.xy() : originSize.xy();
+    transform().setLocalScale(from + (to - from) * p);
+}
+
+float LoopAnim::halfEased(Ease ease, const AnimationCurve& curve, float t)
+{
+    return ease == Ease::Unset ? curve.Evaluate(t) : EvaluateEase(ease, t);
 }

@@ -26,5 +26,7 @@ public:
 
 private:
     Routine playScale();
+    void pulseAt(float secondsIntoCycle);
+    static float halfEased(Ease ease, const AnimationCurve& curve, float t);
     bool originGiven = false, delayGiven = false;
 };
