@@ -928,6 +928,31 @@ void Renderer::DrawSprite(const Sprite& s, const Rect& dest, float rotationDegre
     SDL_RenderCopyExF(renderer, c->texture, nullptr, &dst, -rotationDegrees, &center, static_cast<SDL_RendererFlip>(flip));
 }
 
+void Renderer::PrepareSprite(const Sprite& s, const Rect& dest, float rotationDegrees, bool flipX, bool flipY)
+{
+    if (!renderer || dest.w == 0 || dest.h == 0) return;
+    // The same raster choice as DrawSprite's.
+    const bool sized = impl->drawingScreen && !flipX && !flipY && dest.w > 0 && dest.h > 0;
+    CachedTexture* c = sized ? sizedRaster(impl->sprites, impl->spriteSizes, renderer, s, dest.w, dest.h, impl->frame)
+                             : spriteRaster(impl->sprites, renderer, s, dest.w, dest.h, impl->frame);
+    if (!c || !impl->software) return;
+    if (dest.w < 0) flipX = !flipX;
+    if (dest.h < 0) flipY = !flipY;
+    const float w = std::fabs(dest.w), h = std::fabs(dest.h);
+    const bool turned = rotationDegrees != 0 || flipX || flipY;
+    if (!turned && std::fabs(w - c->w) < 1 && std::fabs(h - c->h) < 1) return;
+    // The stretched copies are made at the truncated size, as drawStretched and drawTurned make them.
+    const int tw = static_cast<int>(w), th = static_cast<int>(h);
+    if (tw <= 0 || th <= 0) return;
+    if (tw == c->w && th == c->h) {
+        if (turned) pixelsOf(*c, s);
+    } else if (!impl->drawingScreen) {
+        impl->stretchedRaster(renderer, *c, s, tw, th, !turned);
+    } else {
+        pixelsOf(*c, s);
+    }
+}
+
 namespace {
 // Draws the nine pieces of a sliced raster into `dest`.
 void drawNinePieces(SDL_Renderer* renderer, const CachedTexture& c, Vec2 natural, const Rect& dest, const float border[4],

@@ -75,6 +75,9 @@ public:
     // Draws a sprite into `dest`, rotated about `pivot` (0..1 within dest) by `rotation` degrees.
     void DrawSprite(const Sprite& s, const Rect& dest, float rotationDegrees, Color tint, Vec2 pivot = {0.5f, 0.5f},
                     bool flipX = false, bool flipY = false);
+    // Makes the rasters DrawSprite would copy from for the same arguments, without drawing, so a
+    // picture first shown later costs nothing then.
+    void PrepareSprite(const Sprite& s, const Rect& dest, float rotationDegrees, bool flipX = false, bool flipY = false);
     // Nine-slice: `border` is the unscaled edge size in sprite units (left, top, right, bottom).
     void DrawSpriteSliced(const Sprite& s, const Rect& dest, const float border[4], float borderScale, Color tint);
     // Repeats the sprite across dest at its natural size scaled by `tileScale` (pixels per sprite unit).

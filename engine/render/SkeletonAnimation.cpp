@@ -45,6 +45,7 @@ bool SkeletonAnimation::SetAnimation(int track, const std::string& name, bool lo
 void SkeletonAnimation::Initialize(bool overwrite)
 {
     if (!overwrite && player.data() && player.data() == skeletonDataAsset) return;
+    prepared = false;
     const bool fresh = player.currentName().empty();
     player.setData(skeletonDataAsset);
     if (fresh && skeletonDataAsset && !animationName.empty()) player.SetAnimation(animationName, loop);
@@ -85,7 +86,19 @@ void SkeletonAnimation::DrawWorld(Renderer& r)
     const float ppu = cam->pixelsPerUnit();
     const Vec2 screen = Camera::screenSize(), c = cam->transform().position();
     const SkeletonAffine worldToScreen{ppu, 0, 0, -ppu, screen.x / 2 - c.x * ppu, screen.y / 2 + c.y * ppu};
-    DrawSkeletonSlots(r, slots, worldToScreen * skeletonToWorld(), color);
+    const SkeletonAffine toScreen = worldToScreen * skeletonToWorld();
+    if (!prepared) {
+        // A blink or a bigger hand first shown mid-level would be rasterised then, a hitch in play.
+        prepared = true;
+        std::vector<SkeletonAffine> keyedBones;
+        std::vector<SkeletonSlotPose> keyedSlots;
+        player.ForEachKeyedPose([&](const SkeletonPlayer& p) {
+            p.ComputeBones(keyedBones);
+            p.ComputeSlots(keyedBones, keyedSlots);
+            PrepareSkeletonSlots(r, keyedSlots, toScreen);
+        });
+    }
+    DrawSkeletonSlots(r, slots, toScreen, color);
 }
 
 void RegisterSkeletonComponents()

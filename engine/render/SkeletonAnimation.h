@@ -55,6 +55,8 @@ public:
 private:
     SkeletonPlayer player;
     bool registered = false;
+    // The rasters of every attachment its animations can show have been made.
+    bool prepared = false;
     std::vector<SkeletonAffine> bones;
     std::vector<SkeletonSlotPose> slots;
 };

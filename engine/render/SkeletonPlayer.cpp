@@ -1,5 +1,6 @@
 #include "engine/render/SkeletonPlayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/platform/Log.h"
@@ -142,21 +143,69 @@ void SkeletonPlayer::ComputeSlots(const std::vector<SkeletonAffine>& bones, std:
     }
 }
 
+namespace {
+// Where a posed slot lands on screen: its box, turn and mirroring as drawn.
+struct SlotOnScreen {
+    Rect dest;
+    float degrees = 0;
+    bool mirrored = false;
+};
+
+bool slotOnScreen(const SkeletonSlotPose& s, const SkeletonAffine& toScreen, SlotOnScreen& out)
+{
+    const SkeletonAffine m = toScreen * s.transform;
+    // The image's right and down directions on screen.
+    const Vec2 right{m.a, m.b}, down{-m.c, -m.d};
+    const float w = right.magnitude(), h = down.magnitude();
+    if (w < 0.5f || h < 0.5f) return false;
+    const float angle = std::atan2(right.y, right.x);
+    out.mirrored = Vec2::Dot(down, {-std::sin(angle), std::cos(angle)}) < 0;
+    out.dest = {m.tx - w / 2, m.ty - h / 2, w, h};
+    out.degrees = -angle * Mathf::Rad2Deg;
+    if (std::fabs(out.degrees) < 0.01f) out.degrees = 0;
+    return true;
+}
+}  // namespace
+
 void DrawSkeletonSlots(Renderer& r, const std::vector<SkeletonSlotPose>& slots, const SkeletonAffine& toScreen, Color tint)
 {
     for (const auto& s : slots) {
         const Color c = s.color * tint;
         if (c.a <= 0) continue;
-        const SkeletonAffine m = toScreen * s.transform;
-        // The image's right and down directions on screen.
-        const Vec2 right{m.a, m.b}, down{-m.c, -m.d};
-        const float w = right.magnitude(), h = down.magnitude();
-        if (w < 0.5f || h < 0.5f) continue;
-        const float angle = std::atan2(right.y, right.x);
-        const bool mirrored = Vec2::Dot(down, {-std::sin(angle), std::cos(angle)}) < 0;
-        const Rect dest{m.tx - w / 2, m.ty - h / 2, w, h};
-        float degrees = -angle * Mathf::Rad2Deg;
-        if (std::fabs(degrees) < 0.01f) degrees = 0;
-        r.DrawSprite(*s.sprite, dest, degrees, c, {0.5f, 0.5f}, false, mirrored);
+        SlotOnScreen on;
+        if (!slotOnScreen(s, toScreen, on)) continue;
+        r.DrawSprite(*s.sprite, on.dest, on.degrees, c, {0.5f, 0.5f}, false, on.mirrored);
+    }
+}
+
+void PrepareSkeletonSlots(Renderer& r, const std::vector<SkeletonSlotPose>& slots, const SkeletonAffine& toScreen)
+{
+    for (const auto& s : slots) {
+        SlotOnScreen on;
+        if (slotOnScreen(s, toScreen, on)) r.PrepareSprite(*s.sprite, on.dest, on.degrees, false, on.mirrored);
+    }
+}
+
+void SkeletonPlayer::ForEachKeyedPose(const std::function<void(const SkeletonPlayer&)>& pose) const
+{
+    if (!rig) return;
+    SkeletonPlayer probe;
+    probe.rig = rig;
+    pose(probe);  // the setup pose
+    for (const auto& a : rig->animations()) {
+        probe.animation = &a;
+        probe.looping = false;
+        // Swaps and scales change what is drawn, and at which size, only at their keys.
+        std::vector<float> times{0.0f};
+        for (const auto& tl : a.slots)
+            for (const auto& k : tl.attachment) times.push_back(k.time);
+        for (const auto& tl : a.bones)
+            for (const auto& k : tl.scale) times.push_back(k.time);
+        std::sort(times.begin(), times.end());
+        times.erase(std::unique(times.begin(), times.end()), times.end());
+        for (float t : times) {
+            probe.setTime(t);
+            pose(probe);
+        }
     }
 }

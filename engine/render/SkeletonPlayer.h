@@ -41,6 +41,9 @@ public:
     void ComputeBones(std::vector<SkeletonAffine>& out) const;
     // Visible slots in draw order, in skeleton space.
     void ComputeSlots(const std::vector<SkeletonAffine>& bones, std::vector<SkeletonSlotPose>& out) const;
+    // Calls `pose` with a player holding each pose the rig's animations can change what is drawn
+    // at: the setup pose, then every animation at its start and at its swap and scale keys.
+    void ForEachKeyedPose(const std::function<void(const SkeletonPlayer&)>& pose) const;
 
 private:
     std::shared_ptr<const SkeletonData> rig;
@@ -65,3 +68,5 @@ class Renderer;
 // Draws posed slots through `toScreen` (skeleton space to screen pixels, y down), tinted.
 // Sprites keep their own proportions under shear: only position, rotation, size and mirroring apply.
 void DrawSkeletonSlots(Renderer& r, const std::vector<SkeletonSlotPose>& slots, const SkeletonAffine& toScreen, Color tint);
+// Makes the rasters those slots would be drawn from, without drawing.
+void PrepareSkeletonSlots(Renderer& r, const std::vector<SkeletonSlotPose>& slots, const SkeletonAffine& toScreen);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -291,3 +292,38 @@ TEST_F(SkeletonTest, everySkinSetRigHasTheCharacterAnimations)
     }
 }
 }  // namespace
+
+// A blink swapped in at 1.25 s and a hand grown at 1.5 s are among the poses prepared when the
+// rig starts, so neither is rasterised for the first time mid-level.
+TEST_F(SkeletonTest, keyedPosesHoldEverySwappedInAttachmentAtItsGrownSize)
+{
+    const char* closed = "art/advert_badge.svg";
+    const json rig = {
+        {"bones", {{{"name", "root"}}, {{"name", "hand"}, {"parent", "root"}}}},
+        {"slots",
+         {{{"name", "eyes"}, {"bone", "root"}, {"attachment", kSprite}, {"width", 0.5}},
+          {{"name", "hand"}, {"bone", "hand"}, {"attachment", kSprite}, {"width", 0.25}}}},
+        {"animations",
+         {{"idle",
+           {{"duration", 2},
+            {"bones", {{"hand", {{"scale", {{{"time", 0}, {"x", 1}, {"y", 1}}, {{"time", 1.5}, {"x", 2}, {"y", 2}}}}}}}},
+            {"slots",
+             {{"eyes", {{"attachment", {{{"time", 0}, {"name", kSprite}}, {{"time", 1.25}, {"name", closed}}}}}}}}}}}}};
+    SkeletonPlayer player;
+    player.setData(parse(rig));
+    ASSERT_TRUE(player.SetAnimation("idle", true));
+    bool blink = false, grownHand = false;
+    std::vector<SkeletonAffine> bones;
+    std::vector<SkeletonSlotPose> slots;
+    player.ForEachKeyedPose([&](const SkeletonPlayer& p) {
+        p.ComputeBones(bones);
+        p.ComputeSlots(bones, slots);
+        for (const auto& s : slots) {
+            blink |= s.sprite->path() == closed;
+            grownHand |= std::fabs(std::hypot(s.transform.a, s.transform.b) - 0.5f) < 1e-3f;
+        }
+    });
+    EXPECT_TRUE(blink);
+    EXPECT_TRUE(grownHand);
+    EXPECT_FLOAT_EQ(player.time(), 0) << "the playing pose is left alone";
+}
