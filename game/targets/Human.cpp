@@ -154,10 +154,25 @@ void Human::die(const char* cause)
         r->Cut(this);
     }
     if (!self) return;
-    dead = true;
-    EventLog::Emit("death", {{"person", gameObject().name}, {"cause", cause}});
+    markDead(cause);
     gameObject().SetActive(false);
     stopWalkSound();
+}
+
+void Human::markDead(const char* cause)
+{
+    // A blocked attacker is already out of the game: a trap or a weight that takes it later
+    // removes it from view, but it dies once.
+    if (dead) return;
+    dead = true;
+    EventLog::Emit("death", {{"person", gameObject().name}, {"cause", cause}});
+}
+
+bool Human::wayBlocked(Vec2 position, float dir, int mask)
+{
+    // The box reaches 0.4 either side of the person and sweeps 0.2 ahead. Only its front half
+    // counts: what lies behind the person, such as the ledge it has just stepped off, is not in its way.
+    return Physics2D::BoxCast(position + Vec2{dir * 0.2f, 0}, {0.4f, 1.2f}, 0, {dir, 0}, 0.2f, mask).has_value();
 }
 
 void Human::Attack(Human* otherSide)
@@ -185,11 +200,18 @@ Routine Human::attack(Ref<Human> target)
         game = GamePlay::instance();
         Rigidbody2D* body = rb();
         if (!body || !game || !game->gameSetting) co_return;
-        if (Physics2D::BoxCast(body->position(), {0.8f, 1.2f}, 0, {dir, 0}, 0.2f, game->gameSetting->rayBlockLM)) {
+        if (!isFree()) {
+            // Caught on the way (a hook, a balloon): held by a rope, it no longer runs at anyone.
+            // Freed again, the level may send it once more.
+            isAttacking = false;
+            stopWalkSound();
+            play("idle");
+            co_return;
+        }
+        if (wayBlocked(body->position(), dir, game->gameSetting->rayBlockLM)) {
             v = 0;
             body->setVelocity({0, 0});
-            dead = true;
-            EventLog::Emit("death", {{"person", gameObject().name}, {"cause", "blocked"}});
+            markDead("blocked");
             play("idle");
             const Ref<Human> self(this);
             checkEnd();

@@ -51,6 +51,10 @@ private:
     void stopWalkSound();
     void checkEnd();
     void die(const char* cause);
+    // Out of the game, with its one death event.
+    void markDead(const char* cause);
+    // Whether something stands in the attack walk's way just ahead.
+    static bool wayBlocked(Vec2 position, float dir, int mask);
 
     Ref<Level> owner;
     Ref<AudioSource> walkAS;

@@ -182,6 +182,53 @@ TEST_F(TargetsTest, anAttackerBlockedByADoorIsOutOfTheGame)
     EXPECT_EQ(named("death")[0].at("cause"), "blocked");
     EXPECT_TRUE(find<Human>("bad")->isDed());
     EXPECT_EQ(named("victory").size(), 1u) << "the good person stands free and the bad one is out";
+
+    // Taken later by a trap, the blocked attacker vanishes but does not die a second time.
+    Human* bad = find<Human>("bad");
+    bad->GetPocked(*level->transform().children().back()->GetComponent<Collider2D>());
+    EXPECT_FALSE(bad->gameObject().activeSelf());
+    EXPECT_EQ(named("death").size(), 1u);
+}
+
+TEST_F(TargetsTest, aBullyRunningOffALedgeIsNotBlockedAndMeetsWhatLiesBelow)
+{
+    struct Case {
+        const char* name;
+        const char* below;  // what lies below the ledge's edge
+        const char* death;  // the bully's one death, or none
+        bool fight;
+    };
+    const Case cases[] = {
+        {"onto the ground: he lands and reaches the friend", "", nullptr, true},
+        {"onto spikes: he dies there, once", "spikes", "trap", false},
+        {"into a hook: caught, he stops running", "hook", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        events.clear();
+        json children = {node("ground", "ledge", -3, -5.0f, {{"BoxCollider2D", {{"size", {2.6, 0.6}}}}}),
+                         person("bad", -3.5f, -4.05f, false, true), person("good", 3.5f, -7.0f, true, true)};
+        if (std::string(c.below) == "spikes")
+            for (float x : {-0.5f, 0.5f, 1.5f}) children.push_back(node("spike", "s" + std::to_string(x), x, -7.35f));
+        if (std::string(c.below) == "hook") children.push_back(node("hook", "h", -0.8f, -6.6f));
+        begin(levelDoc(children, json::array()));
+        frames(360);
+        ASSERT_FALSE(named("attack").empty());
+        const auto deaths = named("death");
+        if (c.death) {
+            ASSERT_EQ(deaths.size(), 1u);
+            EXPECT_EQ(deaths[0].at("cause"), c.death);
+        } else {
+            EXPECT_TRUE(deaths.empty()) << deaths.front().dump();
+        }
+        EXPECT_EQ(named("fight").size(), c.fight ? 1u : 0u);
+        if (std::string(c.below) == "hook") {
+            EXPECT_EQ(named("caught").size(), 1u);
+            EXPECT_FALSE(find<Human>("bad")->attacking());
+        }
+    }
 }
 
 TEST_F(TargetsTest, aFallingWeightKillsOnlyAboveAnImpulseOfOneAndNotOnceLanded)
