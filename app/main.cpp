@@ -185,10 +185,9 @@ ScriptRunner::Hooks* webHooks = nullptr;
 Window* webWindow = nullptr;
 std::function<bool()> webFrame;
 
-void forwardEventToPage(const std::string&, const nlohmann::json& line)
+void forwardEventToPage(std::string_view, std::string_view line)
 {
-    const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    EM_ASM({ if (Module.onGameEvent) Module.onGameEvent(UTF8ToString($0)); }, text.c_str());
+    EM_ASM({ if (Module.onGameEvent) Module.onGameEvent(UTF8ToString($0, $1)); }, line.data(), line.size());
 }
 #endif
 
@@ -258,7 +257,7 @@ int main(int argc, char** argv)
     QUOX::BridgeController::SetAdvertsOff(services.advertsOff);
     Reachability::SetForcedOffline(opt.offline);
 #ifdef __EMSCRIPTEN__
-    EventLog::AddListener(forwardEventToPage);
+    EventLog::AddTextListener(forwardEventToPage);
 #endif
     if (!opt.events.empty() && !EventLog::Open(opt.events, &error)) {
         std::fprintf(stderr, "plimzo: %s\n", error.c_str());
@@ -372,7 +371,7 @@ int main(int argc, char** argv)
     };
     hooks.fail = fatal;
     script.setHooks(hooks);
-    EventLog::AddListener([&](const std::string& event, const nlohmann::json&) { script.OnEvent(event); });
+    EventLog::AddTextListener([&](std::string_view event, std::string_view) { script.OnEvent(std::string(event)); });
     engine.AddSystem(FramePhase::Input, [&] {
         script.Step(Time::frameCount(), Time::unscaledTimeAsDouble());
         Input::BeginFrame();
