@@ -37,9 +37,10 @@ public:
         localScl = s;
         if (watched) ++writes;
     }
-    // Counts every change (pose, scale, parent) of a watched transform, so a system that mirrors
-    // transforms can tell at a glance that nothing it mirrors moved since it last looked; the
-    // rest of the scene (the UI's tweens) may move as it likes.
+    // Counts every change (pose, scale, parent) code makes to a watched transform, so a system that
+    // mirrors transforms can tell at a glance that nothing it mirrors moved since it last looked;
+    // the rest of the scene (the UI's tweens) may move as it likes. The physics write-back of a
+    // body's pose is not counted: it is what the mirror already holds.
     static std::uint64_t changes() { return writes; }
     // A change made around the setters (by the physics write-back, a layer change).
     static void noteChange() { ++writes; }
@@ -79,6 +80,13 @@ public:
 private:
     friend class GameObject;
     friend class Scene;
+    friend class PhysicsWorld;
+    // The physics write-back: the local pose a body reached in the step.
+    void mirrorPose(Vec2 p, float degrees)
+    {
+        localPos = p;
+        localRot = degrees;
+    }
     GameObject* owner;
     Transform* parentTransform = nullptr;
     std::vector<std::unique_ptr<GameObject>> childObjects;
@@ -86,5 +94,6 @@ private:
     float localRot = 0;
     Vec2 localScl{1, 1};
     bool watched = false;  // so are all its parents
+    std::uint8_t bodiesDriving = 0;  // simulated bodies whose poses are written into it
     static inline std::uint64_t writes = 0;
 };

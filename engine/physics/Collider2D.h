@@ -99,4 +99,8 @@ private:
     mutable Ref<Rigidbody2D> foundBody;
     mutable std::uint64_t foundAt = ~std::uint64_t{0};
     mutable bool foundSome = false;
+    // When set, no behaviour that hears this collider's contacts listens for stays: good while the
+    // tree's make-up and the body stand (behaviours only ever stop listening).
+    std::uint64_t staysUnheardAt = ~std::uint64_t{0};
+    const Rigidbody2D* staysUnheardBody = nullptr;
 };

@@ -37,7 +37,7 @@ public:
     void setLimits(JointAngleLimits2D l);
     // N·m; above it the hinge breaks like over breakForce.
     float breakTorque() const { return breakTorqueValue; }
-    void setBreakTorque(float newtonMetres) { breakTorqueValue = newtonMetres; }
+    void setBreakTorque(float newtonMetres) { setBreakTorqueLimit(newtonMetres); }
 
     float jointAngle() const;     // degrees, continuous
     float jointSpeed() const;     // degrees per second

@@ -95,7 +95,17 @@ void Joint2D::setAutoConfigureConnectedAnchor(bool value)
     markDirty();
 }
 
-void Joint2D::setBreakForce(float newtons) { breakForceValue = newtons; }
+void Joint2D::setBreakForce(float newtons)
+{
+    breakForceValue = newtons;
+    PhysicsWorld::Get().noteBreakLimits(this);
+}
+
+void Joint2D::setBreakTorqueLimit(float newtonMetres)
+{
+    breakTorqueValue = newtonMetres;
+    PhysicsWorld::Get().noteBreakLimits(this);
+}
 
 void Joint2D::markDirty()
 {

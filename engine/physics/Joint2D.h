@@ -68,6 +68,7 @@ protected:
     // The owning body turned by `radians` outside the solver (a teleport): keep angles continuous.
     virtual void bodyTeleported(bool ownBody, float radians) { (void)ownBody; (void)radians; }
     void markDirty();
+    void setBreakTorqueLimit(float newtonMetres);
     b2Joint* joint = nullptr;
     bool autoConnectedAnchor = true;  // distance joints start without it
     float breakTorqueValue = std::numeric_limits<float>::infinity();  // hinges expose it
@@ -86,5 +87,6 @@ private:
     bool dirty = false;
     bool lostConnectedBody = false;
     bool builtWithBody = false;
+    bool inBreakable = false;  // in the world's list of joints checked for breaking
     std::size_t builtIndex = SIZE_MAX;
 };

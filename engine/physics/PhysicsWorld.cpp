@@ -78,8 +78,10 @@ struct ContactEvent {
     std::size_t pointCount = 0;
 };
 
-// Parents' world poses, computed once per pass: the bodies of a rope share one parent, and a
-// level holds a few such parents, so a handful of entries spares most walks up the tree.
+// Parents' world poses. The bodies of a rope share one parent and a level holds a few such
+// parents, whose poses change only when code moves one of them or their ancestors (a counted
+// change), so entries are kept from step to step until then. A parent at or below a simulated
+// body moves with every step: its pose is computed each time it is asked for and never kept.
 class ParentCache {
 public:
     struct Pose {
@@ -95,19 +97,37 @@ public:
     void reset()
     {
         for (Pose& e : entries) e.parent = nullptr;
+        last = nullptr;
+        kept = false;
     }
-    // `moved` has a new pose: forgets the parents at or below it, whose poses follow from it.
-    void forgetBelow(const Transform& moved)
+    // The entries stay good while Transform::changes() stands at `changes`. Bodies coming or
+    // going reset them, so a kept parent is never a destroyed one.
+    void keepAt(std::uint64_t changes)
     {
-        for (Pose& e : entries)
-            if (e.parent && e.parent->IsChildOf(moved)) e.parent = nullptr;
+        kept = true;
+        keptAt = changes;
+    }
+    void resumeAt(std::uint64_t changes)
+    {
+        if (!kept || keptAt != changes) reset();
     }
     const Pose& of(const Transform& p)
     {
-        for (const Pose& e : entries)
-            if (e.parent == &p) return e;
+        if (last && last->parent == &p) return *last;
+        for (Pose& e : entries)
+            if (e.parent == &p) return *(last = &e);
+        bool driven = false;
+        fill(scratch, p, driven);
+        if (driven) return scratch;
         Pose& e = entries[next];
         next = (next + 1) % entries.size();
+        e = scratch;
+        return *(last = &e);
+    }
+
+private:
+    static void fill(Pose& e, const Transform& p, bool& driven)
+    {
         e.parent = &p;
         e.position = p.position();
         e.rotation = p.rotation();
@@ -115,14 +135,19 @@ public:
         e.cosR = std::cos(e.rotation * Mathf::Deg2Rad);
         e.sinR = std::sin(e.rotation * Mathf::Deg2Rad);
         e.similar = e.scale.x != 0 && e.scale.y != 0;
-        for (const Transform* a = p.parent(); a && e.similar; a = a->parent())
-            e.similar = a->localScale().x == a->localScale().y;
-        return e;
+        driven = PhysicsWorld::drivesPose(p);
+        for (const Transform* a = p.parent(); a; a = a->parent()) {
+            e.similar = e.similar && a->localScale().x == a->localScale().y;
+            driven = driven || PhysicsWorld::drivesPose(*a);
+        }
     }
 
-private:
-    std::array<Pose, 8> entries{};
+    std::array<Pose, 16> entries{};
+    Pose scratch;
+    Pose* last = nullptr;
     std::size_t next = 0;
+    std::uint64_t keptAt = 0;
+    bool kept = false;
 };
 }  // namespace
 
@@ -167,6 +192,8 @@ struct PhysicsWorld::State {
     std::vector<Collider2D*> staticColliders;
     std::vector<Joint2D*> dirtyJoints;
     std::vector<Joint2D*> builtJoints;
+    std::vector<Joint2D*> breakableJoints;  // built, with a finite break force or torque
+    std::vector<Rigidbody2D*> moved;         // moving by MovePosition/MoveRotation in this step
     std::vector<std::function<void()>> deferred;
     std::unordered_set<PairKey, PairHash> ignored;
 
@@ -385,8 +412,10 @@ void PhysicsWorld::addBody(Rigidbody2D* rb)
 {
     s->posesCurrent = false;
     s->movesPending = true;  // a move asked for before the body was made
+    s->cache.reset();        // parents at or below it now move with the steps
     rb->listIndex = s->bodies.size();
     s->bodies.push_back(rb);
+    ++rb->transform().bodiesDriving;
 }
 
 void PhysicsWorld::removeBody(Rigidbody2D* rb)
@@ -395,7 +424,11 @@ void PhysicsWorld::removeBody(Rigidbody2D* rb)
     s->bodies.erase(s->bodies.begin() + static_cast<long>(rb->listIndex));
     for (std::size_t i = rb->listIndex; i < s->bodies.size(); ++i) s->bodies[i]->listIndex = i;
     rb->listIndex = SIZE_MAX;
+    --rb->transform().bodiesDriving;
+    s->cache.reset();  // its parent may go with it
 }
+
+bool PhysicsWorld::drivesPose(const Transform& t) { return t.bodiesDriving > 0; }
 
 void PhysicsWorld::addCollider(Collider2D* c)
 {
@@ -441,6 +474,7 @@ void PhysicsWorld::addBuiltJoint(Joint2D* j)
     if (j->builtIndex != SIZE_MAX) return;
     j->builtIndex = s->builtJoints.size();
     s->builtJoints.push_back(j);
+    noteBreakLimits(j);
 }
 
 void PhysicsWorld::removeJoint(Joint2D* j)
@@ -451,6 +485,17 @@ void PhysicsWorld::removeJoint(Joint2D* j)
         for (std::size_t i = j->builtIndex; i < s->builtJoints.size(); ++i) s->builtJoints[i]->builtIndex = i;
     }
     j->builtIndex = SIZE_MAX;
+    noteBreakLimits(j);
+}
+
+void PhysicsWorld::noteBreakLimits(Joint2D* j)
+{
+    const bool breakable = j->builtIndex != SIZE_MAX &&
+                           (std::isfinite(j->breakForceValue) || std::isfinite(j->breakTorqueValue));
+    if (breakable == j->inBreakable) return;
+    j->inBreakable = breakable;
+    if (breakable) s->breakableJoints.push_back(j);
+    else eraseValue(s->breakableJoints, j);
 }
 
 void PhysicsWorld::setIgnored(Collider2D* a, Collider2D* b, bool ignore)
@@ -488,7 +533,7 @@ PoseStamp PhysicsWorld::stampOf(Transform& t)
 
 PoseStamp PhysicsWorld::stampCached(Transform& t)
 {
-    t.watch();  // its later moves, and its parents', count as changes
+    t.watch();  // its later moves, and its parents', count as changes; the write-back relies on it
     PoseStamp st;
     st.parent = t.parent();
     st.localPosition = t.localPosition();
@@ -537,6 +582,7 @@ void PhysicsWorld::syncBodies(float dt)
         }
         if (!forStep || (!rb->moving && !rb->movingRotation)) continue;
         // MovePosition/MoveRotation: a velocity that arrives in one step, undone after it.
+        s->moved.push_back(rb);
         if (rb->moving) {
             rb->savedVelocity = toVec2(b->GetLinearVelocity());
             b->SetLinearVelocity(toB2((rb->moveTarget - toVec2(b->GetPosition())) / dt));
@@ -564,7 +610,7 @@ void PhysicsWorld::prepareStep(float seconds)
 {
     // Layer changes refilter; scale changes rebuild the outline.
     std::vector<Collider2D*> rebuilds;
-    s->cache.reset();
+    if (!nothingMoved()) s->cache.reset();
     for (Collider2D* c : s->colliders) {
         if (nothingMoved()) break;
         const int layer = c->gameObject().layer();
@@ -621,61 +667,75 @@ void PhysicsWorld::Step(float seconds)
 
 void PhysicsWorld::finishStep(float seconds)
 {
-    s->cache.reset();
-    for (Rigidbody2D* rb : s->bodies) {
+    for (Rigidbody2D* rb : s->moved) {
         b2Body* b = rb->body;
-        if (!b) continue;
-        if (rb->moving || rb->movingRotation) {
-            if (rb->moving) b->SetLinearVelocity(toB2(rb->savedVelocity));
-            if (rb->movingRotation) b->SetAngularVelocity(rb->savedAngularVelocity);
-            rb->moving = rb->movingRotation = false;
-        }
-        if (b->GetType() == b2_staticBody || !b->IsAwake() || !b->IsEnabled()) continue;
+        if (rb->moving) b->SetLinearVelocity(toB2(rb->savedVelocity));
+        if (rb->movingRotation) b->SetAngularVelocity(rb->savedAngularVelocity);
+        rb->moving = rb->movingRotation = false;
+    }
+    s->moved.clear();
+    writePoses();
+    breakJoints(seconds);
+}
+
+void PhysicsWorld::writePoses()
+{
+    // Every awake body's pose goes into its transform, and its stamp says so: the next step sees
+    // a difference only where code moved the object since.
+    ParentCache& cache = s->cache;
+    cache.resumeAt(Transform::changes());
+    for (Rigidbody2D* rb : s->bodies) {
+        const b2Body* b = rb->body;
+        if (!b || !b->IsAwake() || !b->IsEnabled() || b->GetType() == b2_staticBody) continue;
         Transform& t = rb->transform();
-        const Vec2 p = toVec2(b->GetPosition());
+        const b2Vec2 p = b->GetPosition();
         const float degrees = b->GetAngle() * Mathf::Rad2Deg;
         PoseStamp& st = rb->stamp;
-        st.parent = t.parent();
+        const Transform* parent = t.parent();
+        st.parent = parent;
         st.valid = true;
-        if (!st.parent) {
-            t.setLocalPosition(p);
-            t.setLocalRotation(degrees);
+        if (!parent) {
+            t.mirrorPose({p.x, p.y}, degrees);
+            st.localPosition = {p.x, p.y};
+            st.localRotation = degrees;
+            continue;
+        }
+        const auto& c = cache.of(*parent);
+        if (c.similar) {
+            const Vec2 d{p.x - c.position.x, p.y - c.position.y};
+            const Vec2 local{(d.x * c.cosR + d.y * c.sinR) / c.scale.x, (-d.x * c.sinR + d.y * c.cosR) / c.scale.y};
+            t.mirrorPose(local, degrees - c.rotation);
         } else {
-            // The stamp takes the parent's pose from the same entry (the write moves no parent).
-            const auto& c = s->cache.of(*st.parent);
-            if (c.similar) {
-                const Vec2 d = p - c.position;
-                t.setLocalPosition({(d.x * c.cosR + d.y * c.sinR) / c.scale.x, (-d.x * c.sinR + d.y * c.cosR) / c.scale.y});
-                t.setLocalRotation(degrees - c.rotation);
-            } else {
-                t.setPosition(p);
-                t.setRotation(degrees);
-            }
-            st.parentPosition = c.position;
-            st.parentRotation = c.rotation;
-            st.parentScale = c.scale;
-            if (t.childCount() > 0) s->cache.forgetBelow(t);
+            t.setPosition({p.x, p.y});
+            t.setRotation(degrees);
         }
         st.localPosition = t.localPosition();
         st.localRotation = t.localRotation();
-        t.watch();
+        st.parentPosition = c.position;
+        st.parentRotation = c.rotation;
+        st.parentScale = c.scale;
     }
-    s->cache.reset();
     s->changesAfterStep = Transform::changes();
+    cache.keepAt(s->changesAfterStep);
     s->posesCurrent = true;
+}
 
+void PhysicsWorld::breakJoints(float seconds)
+{
     // Joints pulled past their strength break now; their components go at the end of the frame.
+    if (s->breakableJoints.empty()) return;
     const float invDt = 1.0f / seconds;
     std::vector<Joint2D*> broken;
-    for (Joint2D* j : s->builtJoints) {
+    for (Joint2D* j : s->breakableJoints) {
         if (!j->joint) continue;
         const bool forceLimited = std::isfinite(j->breakForceValue);
         const bool torqueLimited = std::isfinite(j->breakTorqueValue);
-        if (!forceLimited && !torqueLimited) continue;
         const bool overForce = forceLimited && j->joint->GetReactionForce(invDt).Length() > j->breakForceValue;
         const bool overTorque = torqueLimited && std::fabs(j->joint->GetReactionTorque(invDt)) > j->breakTorqueValue;
         if (overForce || overTorque) broken.push_back(j);
     }
+    // In the order they were built, as every joint was once checked.
+    std::sort(broken.begin(), broken.end(), [](const Joint2D* a, const Joint2D* b) { return a->builtIndex < b->builtIndex; });
     for (Joint2D* j : broken) {
         j->destroyJoint();
         Destroy(j);
@@ -698,6 +758,27 @@ void receiversOf(Collider2D& self, std::vector<Ref<Behaviour>>& out)
     if (Rigidbody2D* rb = self.attachedRigidbody(); rb && &rb->gameObject() != &self.gameObject())
         collect(rb->gameObject());
 }
+
+}  // namespace
+
+bool PhysicsWorld::staysUnheard(Collider2D& self)
+{
+    const Rigidbody2D* rb = self.attachedRigidbody();
+    const std::uint64_t tree = GameObject::structureChanges();
+    if (self.staysUnheardAt == tree && self.staysUnheardBody == rb) return true;
+    const auto allDeaf = [](GameObject& go) {
+        for (auto& c : go.allComponents())
+            if (Behaviour* b = c->asBehaviour(); b && !b->lacks(Behaviour::NoCollisionStay)) return false;
+        return true;
+    };
+    if (!allDeaf(self.gameObject())) return false;
+    if (rb && &rb->gameObject() != &self.gameObject() && !allDeaf(rb->gameObject())) return false;
+    self.staysUnheardAt = tree;
+    self.staysUnheardBody = rb;
+    return true;
+}
+
+namespace {
 
 // Scratch buffers are reused from event to event: hooks cannot start another delivery.
 void deliverSide(const ContactEvent& ev, const Ref<Collider2D>& selfRef, const Ref<Collider2D>& otherRef, bool selfIsA,
@@ -769,6 +850,17 @@ void PhysicsWorld::deliverContacts()
                 awake = awake || e.contact->GetFixtureA()->GetBody()->IsAwake() ||
                         e.contact->GetFixtureB()->GetBody()->IsAwake();
             if (!awake) continue;  // resting bodies do not hear that they still touch
+            Collider2D* a = p.refA.get();
+            Collider2D* b = p.refB.get();
+            if (a && b && staysUnheard(*a) && staysUnheard(*b)) {
+                // Nobody hears the stay: only its velocity is kept, for the exit.
+                for (auto& e : p.contacts)
+                    if (e.velocityStep == s->stepId) {
+                        p.lastRelativeVelocity = e.relativeVelocity;
+                        break;
+                    }
+                continue;
+            }
         }
         ContactEvent ev{};
         ev.a = p.refA;

@@ -64,6 +64,8 @@ public:
     void noteMove();
     void addBuiltJoint(Joint2D* j);
     void removeJoint(Joint2D* j);
+    // A joint's break force or torque changed: only built joints with a finite one are checked.
+    void noteBreakLimits(Joint2D* j);
     void setIgnored(Collider2D* a, Collider2D* b, bool ignore);
     bool isIgnored(const Collider2D* a, const Collider2D* b) const;
     // Called while a collider goes away: forgets its ignore pairs and pending hooks.
@@ -71,6 +73,8 @@ public:
     std::uint64_t nextSerial() { return ++serials; }
 
     PoseStamp stampOf(Transform& t);
+    // Some simulated body's pose is written into `t` after every step.
+    static bool drivesPose(const Transform& t);
     // Box2D let go of a joint or fixture on its own (its body was destroyed).
     void jointGoodbye(b2Joint* joint);
     void fixtureGoodbye(b2Fixture* fixture);
@@ -86,7 +90,12 @@ private:
     // No transform changed and no body or collider came or went since the last step's write-back.
     bool nothingMoved() const;
     void finishStep(float seconds);
+    void writePoses();
+    void breakJoints(float seconds);
     void deliverContacts();
+    // No behaviour on the collider's object or its body's, active or not, listens for stays, so a
+    // stay of its contacts would be told to nobody.
+    static bool staysUnheard(Collider2D& c);
     void pointerSystem();
     // Within one pass, consecutive objects under the same parent share its computed pose.
     PoseStamp stampCached(Transform& t);

@@ -75,6 +75,45 @@ TEST_F(BodyTest, theTransformFollowsTheBodyAndCodeMovesTheBody)
     EXPECT_NEAR(rb->position().x, 15 + 2.0f / 60, 1e-3);
 }
 
+TEST_F(BodyTest, eachTransformTakesItsOwnBodysPoseAfterEveryStep)
+{
+    // A body whose object sits under another moving body, under a plain parent: the write-back
+    // must take the outer body's pose of this step, and a parent moved by code counts at once.
+    auto* holder = spawn("holder", {2, 1});
+    holder->transform().setRotation(30);
+    auto* outer = crate({0, 0});
+    outer->transform().SetParent(&holder->transform());
+    auto* inner = crate({0, 3}, 0, "inner");
+    inner->transform().SetParent(&outer->transform());
+    auto* outerRb = outer->GetComponent<Rigidbody2D>();
+    auto* innerRb = inner->GetComponent<Rigidbody2D>();
+    for (Rigidbody2D* rb : {outerRb, innerRb}) {
+        rb->setGravityScale(0);
+        rb->setAngularDrag(0);
+    }
+    outerRb->setVelocity({1, 0});
+    outerRb->setAngularVelocity(45);
+    innerRb->setVelocity({0, -1});
+    const auto follows = [](GameObject* go, Rigidbody2D* rb) {
+        EXPECT_NEAR(go->transform().position().x, rb->position().x, 1e-3) << go->name;
+        EXPECT_NEAR(go->transform().position().y, rb->position().y, 1e-3) << go->name;
+        EXPECT_NEAR(go->transform().rotation(), rb->rotation(), 1e-2) << go->name;
+    };
+    for (int i = 0; i < 3; ++i) {
+        frames(20);
+        follows(outer, outerRb);
+        follows(inner, innerRb);
+    }
+    holder->transform().setPosition({-3, 0});
+    frames(1);
+    follows(outer, outerRb);
+    follows(inner, innerRb);
+    frames(20);
+    follows(outer, outerRb);
+    follows(inner, innerRb);
+    EXPECT_NEAR(innerRb->position().y, 3 - 81.0f / 60 - 1, 0.02f) << "its own velocity and the holder's move";
+}
+
 TEST_F(BodyTest, movingAGrandparentCarriesItsBodiesAndStaticCollidersAlong)
 {
     // Built as a template builds: the children join their parents before physics looks at any.

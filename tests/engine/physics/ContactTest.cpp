@@ -33,6 +33,22 @@ TEST_F(ContactTest, aFallingBoxLandsOnceWithItsImpactReportedToBothSides)
     EXPECT_NEAR(box->transform().rotation(), 0, 0.5f);
 }
 
+TEST_F(ContactTest, aBehaviourAddedToATouchingPairHearsItsStays)
+{
+    // Stays nobody listens for are not gathered; one who starts listening hears the next.
+    auto* floor = ground();
+    auto* box = crate({0, 3});
+    frames(45);  // landed, still awake
+    ASSERT_TRUE(box->GetComponent<Rigidbody2D>()->IsAwake());
+    auto* floorProbe = floor->AddComponent<ContactProbe>();
+    frames(1);
+    EXPECT_EQ(floorProbe->stays, 1);
+    auto* boxProbe = box->AddComponent<ContactProbe>();
+    frames(1);
+    EXPECT_EQ(boxProbe->stays, 1);
+    EXPECT_EQ(floorProbe->stays, 2);
+}
+
 TEST_F(ContactTest, aTriggerReportsEnterAndExitOnceToBothSides)
 {
     auto* zone = make({{"name", "zone"},

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 
 #include "engine/physics/DistanceJoint2D.h"
 #include "engine/physics/HingeJoint2D.h"
@@ -159,19 +161,43 @@ TEST_F(JointTest, aChainWiredInCodeHangsAndFallsApartWhereALinkIsDestroyed)
 
 TEST_F(JointTest, aJointPulledPastItsBreakForceLeavesAndItsComponentGoes)
 {
-    auto* w = make({{"name", "weight"},
-                    {"position", {0, 0}},
-                    {"components",
-                     {{{"type", "Rigidbody2D"}, {"mass", 2}},
-                      {{"type", "BoxCollider2D"}},
-                      {{"type", "HingeJoint2D"}, {"breakForce", 30}}}}});
-    frames(10);
-    EXPECT_TRUE(w->GetComponent<HingeJoint2D>()->isBuilt()) << "2 kg hangs on ~20 N";
-    w->GetComponent<Rigidbody2D>()->setMass(4);  // ~40 N now
-    frames(3);
-    EXPECT_EQ(w->GetComponent<HingeJoint2D>(), nullptr);
-    frames(30);
-    EXPECT_LT(w->transform().position().y, -1.0f);
+    // A 2 kg weight hangs on ~20 N; at 4 kg it pulls ~40 N. Limits set or lifted on a joint that
+    // is already built count from the next step, as those from its template.
+    const float none = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        float templateForce;
+        std::function<void(HingeJoint2D&)> later;
+        bool breaks;
+    };
+    const Case cases[] = {
+        {"force from the template", 30, nullptr, true},
+        {"force set on the built joint", none, [](HingeJoint2D& h) { h.setBreakForce(30); }, true},
+        {"limit lifted on the built joint", 30, [none](HingeJoint2D& h) { h.setBreakForce(none); }, false},
+        {"torque set on the built hinge", none, [](HingeJoint2D& h) { h.setBreakTorque(5); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        nlohmann::json hinge = {{"type", "HingeJoint2D"}};
+        if (std::isfinite(c.templateForce)) hinge["breakForce"] = c.templateForce;
+        if (c.later) hinge["anchor"] = {-0.5, 0};  // off the centre, so the hinge also holds a torque
+        auto* w = make({{"name", "weight"},
+                        {"components", {{{"type", "Rigidbody2D"}, {"mass", 2}}, {{"type", "BoxCollider2D"}}, hinge}}});
+        if (c.later) {
+            auto* h = w->GetComponent<HingeJoint2D>();
+            h->setUseLimits(true);
+            h->setLimits({0, 0});
+        }
+        frames(10);
+        ASSERT_TRUE(w->GetComponent<HingeJoint2D>()->isBuilt());
+        if (c.later) c.later(*w->GetComponent<HingeJoint2D>());
+        w->GetComponent<Rigidbody2D>()->setMass(4);
+        frames(3);
+        EXPECT_EQ(w->GetComponent<HingeJoint2D>() == nullptr, c.breaks);
+        frames(30);
+        if (c.breaks) EXPECT_LT(w->transform().position().y, -1.0f);
+    }
 }
 
 TEST_F(JointTest, aTeleportedBodyKeepsItsHingeAngleContinuous)
