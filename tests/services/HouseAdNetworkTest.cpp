@@ -121,6 +121,59 @@ TEST_F(HouseAdNetworkTest, tappingTheBannersGetItCountsTheClickAndOpensWhereTheA
     HouseAdScreen::SetLanding(nullptr);
 }
 
+TEST_F(HouseAdNetworkTest, tappingAFullScreenAdvertsGetItReportsOneClickAndLeadsOnOnceItCloses)
+{
+    struct Case {
+        const char* name;
+        bool rewarded;
+        bool tapAfterCountdown;  // the tap itself closes the card
+        const char* event;
+    };
+    const Case cases[] = {
+        {"interstitial, tapped while it runs", false, false, "INTER_AD_CLICKED"},
+        {"interstitial, tapped once closable", false, true, "INTER_AD_CLICKED"},
+        {"rewarded, tapped while it runs", true, false, "REWARD_AD_CLICKED"},
+        {"rewarded, tapped once earned", true, true, "REWARD_AD_CLICKED"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        events.clear();
+        int landed = 0;
+        HouseAdScreen::SetLanding([&landed] { ++landed; });
+        start({});
+        while (Time::time() < 40) frames(60);  // past the interstitial time gate
+        int paid = 0;
+        if (c.rewarded) bridge->ShowRewardedAds([&paid] { ++paid; }, "hint");
+        else bridge->ShowInterAds([&paid] { ++paid; }, "back_home", false);
+        frames(2);
+        ASSERT_TRUE(screen->isCardShowing());
+        if (c.tapAfterCountdown) secondsUntil([this] { return closable(); });
+        auto tapGetIt = [] {
+            GameObject* action = EventSystem::FindTapTarget("AdCardAction");
+            ASSERT_TRUE(action) << "the card has its call to action";
+            action->GetComponent<Button>()->onClick.Invoke();
+            frames(2);
+        };
+        tapGetIt();
+        if (!c.tapAfterCountdown) {
+            EXPECT_TRUE(screen->isCardShowing()) << "a click does not cut the advert short";
+            EXPECT_EQ(landed, 0) << "the shop waits for the advert to end";
+            tapGetIt();
+            secondsUntil([this] { return closable(); });
+            close();
+        }
+        EXPECT_FALSE(screen->isCardShowing());
+        EXPECT_EQ(landed, 1);
+        EXPECT_EQ(paid, 1) << "clicking costs no reward and keeps the caller's flow";
+        int clicks = 0;
+        for (const auto& e : named("analytics")) clicks += e.at("name") == c.event;
+        EXPECT_EQ(clicks, 1);
+        HouseAdScreen::SetLanding(nullptr);
+    }
+}
+
 bool overlap(const Rect& a, const Rect& b)
 {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
@@ -143,6 +196,8 @@ TEST_F(HouseAdNetworkTest, theEndedCountdownAndTheNoticeButtonStayClearOfTheirNe
     frames(200);
     ASSERT_TRUE(closable());
     EXPECT_FALSE(overlap(rectOf("AdCountdown"), rectOf("AdCloseButton"))) << "\"Reward earned!\" under the close button";
+    for (const char* neighbour : {"AdBody", "AdFooter", "AdRigBad", "AdRigGood"})
+        EXPECT_FALSE(overlap(rectOf("AdCardAction"), rectOf(neighbour))) << "GET IT over " << neighbour;
     close();
 
     make({{"name", "Canvas"}, {"components", {{{"type", "RectTransform"}}, {{"type", "Canvas"}}}},

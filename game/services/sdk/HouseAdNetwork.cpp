@@ -174,6 +174,9 @@ bool HouseAdNetwork::showCard(AdFormat kind, const std::string& placement)
             events.rewarded.rewarded.Raise(placement);
         });
     });
+    show.clicked = guarded([this, rewarded] {
+        post([this, rewarded] { (rewarded ? events.rewarded.clicked : events.interstitial.clicked).Raise(); });
+    });
     show.closed = guarded([this, rewarded] {
         cardOnScreen = false;
         post([this, rewarded] { (rewarded ? events.rewarded.closed : events.interstitial.closed).Raise(); });

@@ -23,6 +23,7 @@ struct HouseAdShow {
     float countdownSeconds = 3;
     int creative = 0;                       // which of the game's own promotions it shows
     std::function<void()> countdownEnded;  // the advert has run its time (the reward is earned)
+    std::function<void()> clicked;         // the player tapped its call to action
     std::function<void()> closed;          // the player closed it
 };
 

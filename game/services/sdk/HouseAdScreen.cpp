@@ -33,6 +33,8 @@ void HouseAdScreen::Serialize(Fields& f)
     f("cardGood", cardGood);
     f("countdownText", countdownText);
     f("closeButton", closeButton);
+    f("cardAction", cardAction);
+    f("cardActionLabel", cardActionLabel);
     f("banner", banner);
     f("bannerText", bannerText);
     f("bannerIcon", bannerIcon);
@@ -57,6 +59,12 @@ void HouseAdScreen::Awake()
         const Ref<HouseAdScreen> self(this);
         button->onClick.AddListener([self] {
             if (HouseAdScreen* s = self.get()) s->close();
+        });
+    }
+    if (Button* action = cardAction.get()) {
+        const Ref<HouseAdScreen> self(this);
+        action->onClick.AddListener([self] {
+            if (HouseAdScreen* s = self.get()) s->cardTapped();
         });
     }
     if (Button* action = bannerAction.get()) {
@@ -115,6 +123,10 @@ bool HouseAdScreen::ShowCard(HouseAdShow show)
     showRig(cardBad.get(), creative ? creative->bad.get() : nullptr, "fight");
     showRig(cardGood.get(), creative ? creative->good.get() : nullptr, "idle");
     if (closeButton) closeButton->SetActive(false);
+    cardClicked = false;
+    cardClosable = false;
+    if (cardAction) cardAction->interactable = true;
+    if (cardActionLabel) cardActionLabel->text = "GET IT";
     card->SetActive(true);
     if (cardTitle) popIn(cardTitle->transform(), 0.5f, 0);
     if (cardBad) popIn(cardBad->transform(), 0.7f, 0.1f);
@@ -139,6 +151,7 @@ Routine HouseAdScreen::countdown()
         if (!current) co_return;
     }
     if (countdownText) countdownText->text = rewarded ? "Reward earned!" : "";
+    cardClosable = true;
     if (closeButton) {
         closeButton->SetActive(true);
         popIn(closeButton->transform(), 0.3f, 0);
@@ -153,6 +166,25 @@ void HouseAdScreen::close()
     std::unique_ptr<HouseAdShow> ended = std::move(current);
     if (card) card->SetActive(false);
     if (ended->closed) ended->closed();
+    // A tapped advert leads on once it is over, as a phone returns from the advertiser's page.
+    if (cardClicked && landing()) landing()();
+    cardClicked = false;
+}
+
+void HouseAdScreen::cardTapped()
+{
+    if (!current) return;
+    if (!cardClicked) {
+        cardClicked = true;
+        // The network hears of the click at once; the advert itself runs its time.
+        if (current->clicked) current->clicked();
+    }
+    if (cardClosable) {
+        close();
+        return;
+    }
+    if (cardAction) cardAction->interactable = false;
+    if (cardActionLabel) cardActionLabel->text = landing() ? "SHOP NEXT" : "THANK YOU";
 }
 
 void HouseAdScreen::ShowBanner(bool mediumRectangle, int creative, std::function<void()> clicked)

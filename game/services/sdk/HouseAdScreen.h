@@ -41,6 +41,8 @@ public:
     Ref<SkeletonGraphic> cardGood;
     Ref<Text> countdownText;
     Ref<GameObject> closeButton;
+    Ref<Button> cardAction;  // the card's "GET IT"
+    Ref<Text> cardActionLabel;
     Ref<GameObject> banner;
     Ref<Text> bannerText;
     Ref<Image> bannerIcon;
@@ -62,9 +64,12 @@ private:
     const HouseAdCreative* creativeAt(int index) const;
     Routine countdown();
     void close();
+    void cardTapped();
     void bannerTapped();
 
     std::unique_ptr<HouseAdShow> current;
+    bool cardClicked = false;   // the shown card's call to action was tapped
+    bool cardClosable = false;  // its countdown has ended
     std::function<void()> bannerClicked;
 };
 
