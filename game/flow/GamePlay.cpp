@@ -99,9 +99,10 @@ void GamePlay::emitScreen(const char* name) const { EventLog::Emit("screen", {{"
 
 void GamePlay::EmitShowingScreen() const
 {
-    if (claimSkinUI && claimSkinUI->isOpen()) EventLog::Emit("screen", {{"screen", "claim"}, {"set", claimSkinUI->skinSetId}});
+    // Topmost first: the shop is drawn over the offer and claim panels.
+    if (shopUI && shopUI->isOpen()) emitScreen("shop");
+    else if (claimSkinUI && claimSkinUI->isOpen()) EventLog::Emit("screen", {{"screen", "claim"}, {"set", claimSkinUI->skinSetId}});
     else if (skinOfferUI && skinOfferUI->isOpen()) skinOfferUI->EmitScreen();
-    else if (shopUI && shopUI->isOpen()) emitScreen("shop");
     else if (victoryUI && victoryUI->isShowing()) emitScreen("victory");
     else if (loseUI && loseUI->isShowing()) emitScreen("lose");
     else if (prepareUpdateUI && prepareUpdateUI->activeSelf()) emitScreen("all_levels_done");
@@ -113,6 +114,11 @@ void GamePlay::HoldLevel(bool hold)
 {
     if (hold) ++levelHolds;
     else if (levelHolds > 0) --levelHolds;
+    applyHolds();
+}
+
+void GamePlay::applyHolds() const
+{
     // Game time stops: fixed steps, game-time routines and tweens wait; the UI runs on real time.
     Time::setTimeScale(levelHolds > 0 && playing ? 0.0f : 1.0f);
 }
@@ -192,6 +198,8 @@ void GamePlay::play(int id)
             return cannotStart("level " + std::to_string(id) + " did not build a Level");
         }
         g->playing = true;
+        // A panel still open from before (an advert, the shop) holds the new level too.
+        g->applyHolds();
         g->emitScreen("game");
         EventLog::Emit("level_start", {{"level", id}});
         // A replay, a skip or a loss skips the offer check once.

@@ -100,6 +100,7 @@ private:
     void closeResultPanels();
     void emitScreen(const char* name) const;
     Routine showHintWhenPlaying();
+    void applyHolds() const;
 
     Ref<Level> level;
     int levelId = 0;

@@ -10,6 +10,7 @@
 #include "game/ui/results/LoseUI.h"
 #include "game/ui/results/ShopUI.h"
 #include "game/ui/results/SkinOfferUI.h"
+#include "game/services/sdk/HouseAdScreen.h"
 #include "tests/support/GameSceneFixture.h"
 
 namespace {
@@ -53,6 +54,73 @@ TEST_F(OverlayTest, settingsOverALevelHoldItStillUntilTheyClose)
     frames(10);
     EXPECT_LT(friendly->transform().position().y, at.y) << "the fall goes on once the settings close";
     EXPECT_GT(Time::timeAsDouble(), gameTime);
+}
+
+TEST_F(OverlayTest, aLevelStartingUnderAPanelStandsStillUntilItCloses)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> openOverLevel;  // ends with a level started and the panel over it
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"the skin offer shown as a level starts",
+         [this] {
+             for (int i = 0; i < 3 && !game->skinOfferUI->isOpen(); ++i) startLevel(0);
+             ASSERT_TRUE(game->skinOfferUI->isOpen());
+         },
+         [this] { tap("OfferPanel/Close"); }},
+        {"the shop left open while the next level starts",
+         [this] {
+             game->shopUI->_open();
+             startLevel(0);
+             ASSERT_TRUE(game->shopUI->isOpen());
+         },
+         [this] { tap("ShopClose"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshRun();
+        load();
+        c.openOverLevel();
+        const double gameTime = Time::timeAsDouble();
+        frames(60);
+        EXPECT_EQ(Time::timeAsDouble(), gameTime) << "the level ran under the panel";
+        c.close();
+        frames(60);
+        EXPECT_GT(Time::timeAsDouble(), gameTime) << "the level goes on once the panel closes";
+        EXPECT_EQ(lastScreen(), "game");
+    }
+}
+
+TEST_F(OverlayTest, theBannersGetItOverTheSettingsOpensTheShopInSight)
+{
+    load();
+    make({{"name", "Adverts"}, {"children", {{{"template", "templates/ui/house_adverts.json"}}}}}, "adverts.json");
+    frames(1);
+    auto* adverts = FindObjectOfType<QUOX::HouseAdScreen>();
+    ASSERT_TRUE(adverts);
+    adverts->ShowBanner(false, 0, nullptr);
+    startLevel(0);
+    tap("GameSettingsButton");
+    ASSERT_TRUE(settingsOpen());
+    frames(30);
+    tap("AdBannerAction");
+    EXPECT_TRUE(game->shopUI->isOpen());
+    EXPECT_FALSE(settingsOpen()) << "the settings panel would hide the shop";
+    EXPECT_EQ(lastScreen(), "shop");
+    EXPECT_TRUE(EventSystem::FindTapTarget("ShopClose")) << "the shop's close button is covered";
+
+    // Over an offer the shop is drawn on top, and closing it shows the offer again.
+    tap("ShopClose");
+    for (int i = 0; i < 3 && !game->skinOfferUI->isOpen(); ++i) startLevel(0);
+    ASSERT_TRUE(game->skinOfferUI->isOpen());
+    tap("AdBannerAction");
+    ASSERT_TRUE(game->shopUI->isOpen());
+    EXPECT_TRUE(EventSystem::FindTapTarget("ShopClose")) << "the offer covers the shop";
+    tap("ShopClose");
+    EXPECT_EQ(lastScreen(), "offer");
+    QUOX::HouseAdScreen::SetLanding(nullptr);
 }
 
 TEST_F(OverlayTest, closingAnOverlayNamesTheScreenUnderIt)

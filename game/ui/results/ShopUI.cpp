@@ -121,6 +121,7 @@ void ShopUI::Serialize(Fields& f)
     f("openBtn", openBtn);
     f("closeBtn", closeBtn);
     f("skinSetUIs", skinSetUIs);
+    f("coveringPanels", coveringPanels);
 }
 
 void ShopUI::Awake()
@@ -130,7 +131,7 @@ void ShopUI::Awake()
     // The house adverts promote the skin sets: tapping one opens the shop, over whatever is showing.
     const Ref<ShopUI> self(this);
     QUOX::HouseAdScreen::SetLanding([self] {
-        if (ShopUI* shop = self.get()) shop->_open();
+        if (ShopUI* shop = self.get()) shop->openFromAdvert();
     });
 }
 
@@ -162,6 +163,14 @@ void ShopUI::_open()
     previewsDressed = true;
     if (panel) panel->SetActive(true);
     EventLog::Emit("screen", {{"screen", "shop"}});
+}
+
+void ShopUI::openFromAdvert()
+{
+    // The banner shows over every panel; the shop must not open hidden under one.
+    for (auto& ref : coveringPanels)
+        if (GameObject* covering = ref.get(); covering && covering->activeSelf()) covering->SetActive(false);
+    _open();
 }
 
 void ShopUI::_close()

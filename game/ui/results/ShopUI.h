@@ -55,6 +55,8 @@ public:
     Ref<Button> closeBtn;
     std::vector<Ref<SkinSetUI>> skinSetUIs;
     Ref<SkinSetUI> currentUseSkinSetUI;
+    // Panels drawn over the shop (the settings) that an advert leading here closes first.
+    std::vector<Ref<GameObject>> coveringPanels;
 
     void Serialize(Fields& f) override;
     void Awake() override;
@@ -73,5 +75,6 @@ public:
 
 private:
     void refreshAll();
+    void openFromAdvert();
     bool previewsDressed = false;
 };

@@ -94,10 +94,8 @@ void SkinOfferUI::EmitScreen() const
 
 void SkinOfferUI::_Close()
 {
-    const bool wasOpen = isOpen();
+    // Declined: the panel's OverlayPanel lets the level go on and names it again.
     Hide();
-    // Declined: the player looks at the level again.
-    if (GamePlay* game = GamePlay::instance(); wasOpen && game) game->EmitShowingScreen();
 }
 
 void SkinOfferUI::Hide()
