@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "bench/Allocations.h"
 #include "bench/BenchGame.h"
 #include "bench/Benchmarks.h"
+#include "bench/FrameTiming.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
@@ -31,16 +31,13 @@ void BM_DrawnFrame(benchmark::State& state)
         BenchGame::Bare();
         return;
     }
-    Engine& engine = Engine::Get();
     double drawSeconds = 0;
     BenchGame::DrawInto(window, drawSeconds);
     BenchGame::Frames(60);  // settles, and fills the raster caches as the first second of play does
     drawSeconds = 0;
-    const long allocsBefore = Allocations::count();
-    for (auto _ : state) engine.Tick(1.0f / 60.0f);
-    const long allocs = Allocations::count() - allocsBefore;
+    // The same out-of-line loop as the simulated frames', so callgrind can count just these frames.
+    timeGameFrames(state);
     state.counters["draw_ms"] = drawSeconds / static_cast<double>(state.iterations()) * 1e3;
-    if (allocsBefore >= 0) state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
     if (!window.renderer().SaveScreenshot(BenchGame::OutputPath("bench_frame.png"), &error))
         state.SkipWithError(error.c_str());
     const Vec2 size = window.renderer().logicalSize();

@@ -212,6 +212,8 @@ struct Renderer::Impl {
     bool intoWindow = false;
 
     CachedTexture* stretchedRaster(SDL_Renderer* r, CachedTexture& c, const Sprite& s, int w, int h, bool asTexture);
+    Scratch* scratchFor(SDL_Renderer* r, int w, int h, Color color, bool blend);
+    void copyScratch(SDL_Renderer* r, Scratch& sc, int w, int h, int x, int y, Color color, bool blend);
     void copyWork(SDL_Renderer* r, int w, int h, int x, int y, Color color, bool blend);
     bool drawStretched(SDL_Renderer* r, CachedTexture& c, const Sprite& s, const SDL_FRect& dst, Color color);
     bool drawTurned(SDL_Renderer* r, CachedTexture& c, const Sprite& s, const SDL_FRect& dst, double degreesClockwise,
@@ -738,6 +740,33 @@ void tint(const CachedTexture& c, Color color)
     tint(c.texture, color);
     SDL_SetTextureBlendMode(c.texture, c.opaque && byte(color.a) == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
 }
+
+// A one-to-one copy of a tinted raster to `at`: its covered block unblended and the edges around
+// it blended, or the whole raster as tinted when it has no block or is faded.
+void copyCovered(SDL_Renderer* renderer, const CachedTexture& c, const SDL_Rect& at, Color color)
+{
+    const SDL_Rect& in = c.solid;
+    if (in.w <= 0 || byte(color.a) < 255) {
+        SDL_RenderCopy(renderer, c.texture, nullptr, &at);
+        return;
+    }
+    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
+    const SDL_Rect block{at.x + in.x, at.y + in.y, in.w, in.h};
+    SDL_RenderCopy(renderer, c.texture, &in, &block);
+    const int bottom = c.h - in.y - in.h, right = c.w - in.x - in.w;
+    const struct {
+        SDL_Texture* from;
+        SDL_Rect src, dst;
+    } edges[4] = {{c.edgeRows, {0, 0, c.w, in.y}, {at.x, at.y, c.w, in.y}},
+                  {c.edgeRows, {c.w, 0, c.w, bottom}, {at.x, block.y + in.h, c.w, bottom}},
+                  {c.edgeSides, {0, 0, in.x, in.h}, {at.x, block.y, in.x, in.h}},
+                  {c.edgeSides, {in.x, 0, right, in.h}, {block.x + in.w, block.y, right, in.h}}};
+    for (const auto& e : edges) {
+        if (!e.from || e.src.w <= 0 || e.src.h <= 0) continue;
+        tint(e.from, color);
+        SDL_RenderCopy(renderer, e.from, &e.src, &e.dst);
+    }
+}
 }  // namespace
 
 // Raster `c` stretched to w x h as SDL's linear scaling stretches a copy, kept for the next frames;
@@ -771,9 +800,8 @@ CachedTexture* Renderer::Impl::stretchedRaster(SDL_Renderer* r, CachedTexture& c
     return &st;
 }
 
-// Copies the top-left w x h pixels of `work` to (x, y) of the frame, tinted, as SDL copies its own
-// temporary surfaces.
-void Renderer::Impl::copyWork(SDL_Renderer* r, int w, int h, int x, int y, Color color, bool blend)
+// The scratch texture for copies tinted, faded and blended as asked, at least w x h pixels.
+Renderer::Impl::Scratch* Renderer::Impl::scratchFor(SDL_Renderer* r, int w, int h, Color color, bool blend)
 {
     const bool tinted = (byte(color.r) & byte(color.g) & byte(color.b)) != 255, faded = byte(color.a) != 255;
     Scratch& sc = scratch[(tinted ? 1 : 0) | (faded ? 2 : 0) | (blend ? 4 : 0)];
@@ -784,16 +812,31 @@ void Renderer::Impl::copyWork(SDL_Renderer* r, int w, int h, int x, int y, Color
         sc.texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, sc.w, sc.h);
         if (!sc.texture) {
             sc.w = sc.h = 0;
-            return;
+            return nullptr;
         }
     }
-    // Updating waits for queued copies from the scratch texture: each copy keeps its own pixels.
-    const SDL_Rect from{0, 0, w, h};
-    SDL_UpdateTexture(sc.texture, &from, work.pixels.data(), work.w * 4);
+    return &sc;
+}
+
+// Copies the top-left w x h pixels of the scratch texture to (x, y) of the frame, tinted.
+void Renderer::Impl::copyScratch(SDL_Renderer* r, Scratch& sc, int w, int h, int x, int y, Color color, bool blend)
+{
     tint(sc.texture, color);
     SDL_SetTextureBlendMode(sc.texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-    const SDL_Rect to{x, y, w, h};
+    const SDL_Rect from{0, 0, w, h}, to{x, y, w, h};
     SDL_RenderCopy(r, sc.texture, &from, &to);
+}
+
+// Copies the top-left w x h pixels of `work` to (x, y) of the frame, tinted, as SDL copies its own
+// temporary surfaces.
+void Renderer::Impl::copyWork(SDL_Renderer* r, int w, int h, int x, int y, Color color, bool blend)
+{
+    Scratch* sc = scratchFor(r, w, h, color, blend);
+    if (!sc) return;
+    // Updating waits for queued copies from the scratch texture: each copy keeps its own pixels.
+    const SDL_Rect from{0, 0, w, h};
+    SDL_UpdateTexture(sc->texture, &from, work.pixels.data(), work.w * 4);
+    copyScratch(r, *sc, w, h, x, y, color, blend);
 }
 
 // An unturned copy of `c` into `dst` that is not one to one; false leaves it to SDL.
@@ -848,9 +891,16 @@ bool Renderer::Impl::drawTurned(SDL_Renderer* r, CachedTexture& c, const Sprite&
     const SoftwareTurn turn = SoftwareTurn::Plan(to.w, to.h, degreesClockwise, center.x, center.y);
     if (turn.w <= 0 || turn.h <= 0) return true;
     if (static_cast<long>(turn.w) * turn.h > 4096L * 4096L) return false;
-    if (!work.ensure(turn.w, turn.h)) return false;
-    turn.Draw(from, to.w, to.h, fromPitch, flipX, flipY, work.pixels.data(), work.w);
-    copyWork(r, turn.w, turn.h, to.x + turn.x, to.y + turn.y, color, true);
+    // Turned straight into the scratch texture's pixels; locking it waits for queued copies from
+    // it, so each copy keeps its own pixels.
+    Scratch* sc = scratchFor(r, turn.w, turn.h, color, true);
+    void* locked = nullptr;
+    int pitch = 0;
+    const SDL_Rect area{0, 0, turn.w, turn.h};
+    if (!sc || SDL_LockTexture(sc->texture, &area, &locked, &pitch) != 0) return false;
+    turn.Draw(from, to.w, to.h, fromPitch, flipX, flipY, static_cast<std::uint32_t*>(locked), pitch / 4);
+    SDL_UnlockTexture(sc->texture);
+    copyScratch(r, *sc, turn.w, turn.h, to.x + turn.x, to.y + turn.y, color, true);
     return true;
 }
 
@@ -891,28 +941,7 @@ void Renderer::DrawSprite(const Sprite& s, const Rect& dest, float rotationDegre
                 exact.x + exact.w >= logicalW && exact.y + exact.h >= logicalH && !SDL_RenderIsClipEnabled(renderer))
                 impl->clearPending = false;
             flushClear();
-            const SDL_Rect& in = c->solid;
-            if (in.w <= 0 || byte(color.a) < 255) {
-                SDL_RenderCopy(renderer, c->texture, nullptr, &exact);
-                return;
-            }
-            // The covered block unblended, the edges around it blended.
-            SDL_SetTextureBlendMode(c->texture, SDL_BLENDMODE_NONE);
-            const SDL_Rect block{exact.x + in.x, exact.y + in.y, in.w, in.h};
-            SDL_RenderCopy(renderer, c->texture, &in, &block);
-            const int bottom = c->h - in.y - in.h, right = c->w - in.x - in.w;
-            const struct {
-                SDL_Texture* from;
-                SDL_Rect src, dst;
-            } edges[4] = {{c->edgeRows, {0, 0, c->w, in.y}, {exact.x, exact.y, c->w, in.y}},
-                          {c->edgeRows, {c->w, 0, c->w, bottom}, {exact.x, block.y + in.h, c->w, bottom}},
-                          {c->edgeSides, {0, 0, in.x, in.h}, {exact.x, block.y, in.x, in.h}},
-                          {c->edgeSides, {in.x, 0, right, in.h}, {block.x + in.w, block.y, right, in.h}}};
-            for (const auto& e : edges) {
-                if (!e.from || e.src.w <= 0 || e.src.h <= 0) continue;
-                tint(e.from, color);
-                SDL_RenderCopy(renderer, e.from, &e.src, &e.dst);
-            }
+            copyCovered(renderer, *c, exact, color);
             return;
         }
         flushClear();
@@ -1007,8 +1036,18 @@ void Renderer::DrawSpriteSliced(const Sprite& s, const Rect& dest, const float b
             tint(c->texture, {1, 1, 1, 1});
             SDL_SetTextureBlendMode(c->texture, SDL_BLENDMODE_NONE);  // the pieces' own alpha is kept
             drawNinePieces(renderer, *c, n, {0, 0, static_cast<float>(w), static_cast<float>(h)}, border, borderScale);
-            SDL_SetRenderTarget(renderer, frameTarget);
             made.opaque = c->opaque;
+            // The software renderer copies a covered body (a panel's middle) unblended.
+            if (impl->software && !made.opaque) {
+                if (SDL_Surface* put = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)) {
+                    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, put->pixels, put->pitch) == 0) {
+                        made.solid = solidBlock(put);
+                        if (made.solid.w > 0) makeEdges(renderer, put, made);
+                    }
+                    SDL_FreeSurface(put);
+                }
+            }
+            SDL_SetRenderTarget(renderer, frameTarget);
         }
         it = impl->sliced.emplace(key, made).first;
     }
@@ -1016,7 +1055,7 @@ void Renderer::DrawSpriteSliced(const Sprite& s, const Rect& dest, const float b
         it->second.lastUse = impl->frame;
         tint(it->second, color);
         const SDL_Rect exact{static_cast<int>(dest.x), static_cast<int>(dest.y), w, h};
-        SDL_RenderCopy(renderer, it->second.texture, nullptr, &exact);
+        copyCovered(renderer, it->second, exact, color);
         return;
     }
     tint(*c, color);

@@ -40,6 +40,29 @@ inline std::uint32_t bilinear(std::uint32_t c00, std::uint32_t c01, std::uint32_
     const std::int64_t odd = lerpPair(lerpPair(pair(c00, 8), pair(c01, 8), ex), lerpPair(pair(c10, 8), pair(c11, 8), ex), ey);
     return static_cast<std::uint32_t>((even & 0xff) | ((even >> 16) & 0xff0000) | ((odd & 0xff) << 8) | ((odd >> 8) & 0xff000000));
 }
+
+// floor(a / b) for b > 0.
+inline long floorDiv(long a, long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// The columns [from, to) of a row where s + col * step lies in [lo, hi): the steps are linear in
+// the column, so that is one run.
+inline void runWithin(long s, long step, long lo, long hi, int& from, int& to)
+{
+    if (step == 0) {
+        if (s < lo || s >= hi) from = to;
+        return;
+    }
+    long first, end;
+    if (step > 0) {
+        first = floorDiv(lo - s + step - 1, step);
+        end = floorDiv(hi - s + step - 1, step);
+    } else {
+        first = floorDiv(s - hi, -step) + 1;
+        end = floorDiv(s - lo, -step) + 1;
+    }
+    from = static_cast<int>(std::clamp<long>(first, from, to));
+    to = static_cast<int>(std::clamp<long>(end, from, to));
+}
 }  // namespace
 
 SoftwareTurn SoftwareTurn::Plan(int w, int h, double degreesClockwise, float cx, float cy)
@@ -81,6 +104,54 @@ SoftwareTurn SoftwareTurn::Plan(int w, int h, double degreesClockwise, float cx,
         }
     }
     return t;
+}
+
+template <bool FlipX, bool FlipY>
+void SoftwareTurn::turnRows(const std::uint32_t* src, int srcW, int srcH, int srcPitch, std::uint32_t* dst, int dstPitch) const
+{
+    const int isin = static_cast<int>(sine * 65536.0), icos = static_cast<int>(cosine * 65536.0);
+    const int cx = static_cast<int>(centerX * 65536.0), cy = static_cast<int>(centerY * 65536.0);
+    const int half = 1 << 15;
+    const int lastX = srcW - 1, lastY = srcH - 1;
+    // A sample needs all four neighbours inside the source: its whole-pixel part in [0, last)
+    // before mirroring, which is [1, last] of the unmirrored step.
+    const long loX = FlipX ? 1L << 16 : 0, hiX = (static_cast<long>(lastX) + (FlipX ? 1 : 0)) << 16;
+    const long loY = FlipY ? 1L << 16 : 0, hiY = (static_cast<long>(lastY) + (FlipY ? 1 : 0)) << 16;
+    for (int row = 0; row < h; ++row) {
+        const double fromX = static_cast<double>(x) + 0 + 0.5 - centerX;
+        const double fromY = static_cast<double>(y) + row + 0.5 - centerY;
+        const int sdx0 = static_cast<int>((icos * fromX - isin * fromY) + cx - half);
+        const int sdy0 = static_cast<int>((isin * fromX + icos * fromY) + cy - half);
+        std::uint32_t* out = dst + static_cast<long>(row) * dstPitch;
+        int from = 0, to = w;
+        runWithin(sdx0, icos, loX, hiX, from, to);
+        runWithin(sdy0, isin, loY, hiY, from, to);
+        if (from >= to) from = to = w;
+        std::fill(out, out + from, 0u);
+        int sdx = sdx0 + from * icos, sdy = sdy0 + from * isin;
+        for (int col = from; col < to; ++col, sdx += icos, sdy += isin) {
+            int dx = sdx >> 16, dy = sdy >> 16;
+            if (FlipX) dx = lastX - dx;
+            if (FlipY) dy = lastY - dy;
+            const std::uint32_t* p = src + static_cast<long>(dy) * srcPitch + dx;
+            std::uint32_t c00 = p[0], c01 = p[1], c10 = p[srcPitch], c11 = p[srcPitch + 1];
+            if (FlipX) {
+                std::swap(c00, c01);
+                std::swap(c10, c11);
+            }
+            if (FlipY) {
+                std::swap(c00, c10);
+                std::swap(c01, c11);
+            }
+            // Inside a patch of one colour (most of a cartoon, and the clear around it) the blend is that colour.
+            if (c00 == c01 && c10 == c11 && c00 == c10) {
+                out[col] = c00;
+                continue;
+            }
+            out[col] = bilinear(c00, c01, c10, c11, sdx & 0xffff, sdy & 0xffff);
+        }
+        std::fill(out + to, out + w, 0u);
+    }
 }
 
 void SoftwareTurn::Draw(const std::uint32_t* src, int srcW, int srcH, int srcPitch, bool flipX, bool flipY,
@@ -126,41 +197,12 @@ void SoftwareTurn::Draw(const std::uint32_t* src, int srcW, int srcH, int srcPit
         return;
     }
 
-    const int isin = static_cast<int>(sine * 65536.0), icos = static_cast<int>(cosine * 65536.0);
-    const int cx = static_cast<int>(centerX * 65536.0), cy = static_cast<int>(centerY * 65536.0);
-    const int half = 1 << 15;
-    const int lastX = srcW - 1, lastY = srcH - 1;
-    for (int row = 0; row < h; ++row) {
-        const double fromX = static_cast<double>(x) + 0 + 0.5 - centerX;
-        const double fromY = static_cast<double>(y) + row + 0.5 - centerY;
-        int sdx = static_cast<int>((icos * fromX - isin * fromY) + cx - half);
-        int sdy = static_cast<int>((isin * fromX + icos * fromY) + cy - half);
-        std::uint32_t* out = dst + static_cast<long>(row) * dstPitch;
-        for (int col = 0; col < w; ++col, sdx += icos, sdy += isin) {
-            int dx = sdx >> 16, dy = sdy >> 16;
-            if (flipX) dx = lastX - dx;
-            if (flipY) dy = lastY - dy;
-            // Only where all four neighbours lie inside the source.
-            if (dx <= -1 || dy <= -1 || dx >= lastX || dy >= lastY) {
-                out[col] = 0;
-                continue;
-            }
-            const std::uint32_t* p = src + static_cast<long>(dy) * srcPitch + dx;
-            std::uint32_t c00 = p[0], c01 = p[1], c10 = p[srcPitch], c11 = p[srcPitch + 1];
-            if (flipX) {
-                std::swap(c00, c01);
-                std::swap(c10, c11);
-            }
-            if (flipY) {
-                std::swap(c00, c10);
-                std::swap(c01, c11);
-            }
-            // Inside a patch of one colour (most of a cartoon, and the clear around it) the blend is that colour.
-            if (c00 == c01 && c10 == c11 && c00 == c10) {
-                out[col] = c00;
-                continue;
-            }
-            out[col] = bilinear(c00, c01, c10, c11, sdx & 0xffff, sdy & 0xffff);
-        }
+    if (flipX) {
+        if (flipY) turnRows<true, true>(src, srcW, srcH, srcPitch, dst, dstPitch);
+        else turnRows<true, false>(src, srcW, srcH, srcPitch, dst, dstPitch);
+    } else if (flipY) {
+        turnRows<false, true>(src, srcW, srcH, srcPitch, dst, dstPitch);
+    } else {
+        turnRows<false, false>(src, srcW, srcH, srcPitch, dst, dstPitch);
     }
 }

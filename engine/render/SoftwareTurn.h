@@ -19,6 +19,8 @@ struct SoftwareTurn {
               int dstPitch) const;
 
 private:
+    template <bool FlipX, bool FlipY>
+    void turnRows(const std::uint32_t* src, int srcW, int srcH, int srcPitch, std::uint32_t* dst, int dstPitch) const;
     double cosine = 1, sine = 0;  // of the reversed angle, as the sampler steps through the source
     float centerX = 0, centerY = 0;
     int quarterTurns = -1;  // 0..3 for an exact multiple of 90 degrees, else -1

@@ -85,6 +85,10 @@ TEST(SoftwareTurn, matchesSdlsRotatedCopyPixelForPixel)
         {"three quarters, mirrored", 37, 53, {50, 50, 37, 53}, 270, {5, 5}, false, true, white},
         {"unturned but mirrored", 37, 53, {50, 50, 37, 53}, 0, {18.5f, 26.5f}, true, false, white},
         {"over the frame's edge", 48, 48, {-20.5f, 130.2f, 48, 48}, 61, {24, 24}, false, false, white},
+        // Nearly upright, as a person's parts mostly are: the rows' first and last samples sit on the source's edge.
+        {"a slight lean", 37, 53, {50.3f, 50.6f, 37, 53}, 0.7, {18.5f, 0}, false, false, white},
+        {"a slight lean back, mirrored", 37, 53, {50, 50, 37, 53}, -1.3, {18.5f, 26.5f}, true, false, white},
+        {"a hair's turn, both mirrors", 48, 48, {40.2f, 40.7f, 48, 48}, 0.01, {24, 24}, true, true, white},
     };
     Frame frame;
     ASSERT_TRUE(frame.renderer) << SDL_GetError();
