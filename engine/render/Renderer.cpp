@@ -62,6 +62,10 @@ struct CachedTexture {
     SDL_Surface* pixels = nullptr;
     int askedW = 0, askedH = 0;
     bool fitted = false;
+    // Where `pixels` are not fully transparent, found when first turned: a turned copy samples
+    // and blends only what can reach that.
+    SoftwareTurn::Box covered;
+    bool coveredKnown = false;
 };
 
 // Pixels kept from frame to frame for the software copies, grown when a larger copy needs them.
@@ -877,12 +881,13 @@ bool Renderer::Impl::drawTurned(SDL_Renderer* r, CachedTexture& c, const Sprite&
     // Stretched first, then turned, as SDL does.
     const std::uint32_t* from = nullptr;
     int fromPitch = 0;
+    CachedTexture* kept = nullptr;  // whose pixels are turned, when they are kept
     if (to.w == c.w && to.h == c.h) {
-        if (SDL_Surface* p = pixelsOf(c, s)) from = static_cast<const std::uint32_t*>(p->pixels), fromPitch = p->pitch / 4;
+        if (SDL_Surface* p = pixelsOf(c, s)) from = static_cast<const std::uint32_t*>(p->pixels), fromPitch = p->pitch / 4, kept = &c;
     } else if (!drawingScreen) {
         // The world's sizes hold still: the stretched raster is kept.
         if (CachedTexture* st = stretchedRaster(r, c, s, to.w, to.h, false))
-            from = static_cast<const std::uint32_t*>(st->pixels->pixels), fromPitch = st->pixels->pitch / 4;
+            from = static_cast<const std::uint32_t*>(st->pixels->pixels), fromPitch = st->pixels->pitch / 4, kept = st;
     } else if (SDL_Surface* p = pixelsOf(c, s); p && to.w <= 4096 && to.h <= 4096 && bent.ensure(to.w, to.h)) {
         SDL_Rect into{0, 0, to.w, to.h};
         if (SDL_SoftStretchLinear(p, nullptr, bent.surface, &into) == 0) from = bent.pixels.data(), fromPitch = bent.w;
@@ -898,9 +903,16 @@ bool Renderer::Impl::drawTurned(SDL_Renderer* r, CachedTexture& c, const Sprite&
     int pitch = 0;
     const SDL_Rect area{0, 0, turn.w, turn.h};
     if (!sc || SDL_LockTexture(sc->texture, &area, &locked, &pitch) != 0) return false;
-    turn.Draw(from, to.w, to.h, fromPitch, flipX, flipY, static_cast<std::uint32_t*>(locked), pitch / 4);
+    if (kept && !kept->coveredKnown) {
+        const SDL_Surface* p = kept->pixels;
+        kept->covered = SoftwareTurn::Covered(static_cast<const std::uint32_t*>(p->pixels), p->w, p->h, p->pitch / 4);
+        kept->coveredKnown = true;
+    }
+    const SoftwareTurn::Box filled =
+        turn.Draw(from, to.w, to.h, fromPitch, flipX, flipY, static_cast<std::uint32_t*>(locked), pitch / 4, kept ? &kept->covered : nullptr);
     SDL_UnlockTexture(sc->texture);
-    copyScratch(r, *sc, turn.w, turn.h, to.x + turn.x, to.y + turn.y, color, true);
+    if (filled.w > 0 && filled.h > 0)
+        copyScratch(r, *sc, filled.w, filled.h, to.x + turn.x + filled.x, to.y + turn.y + filled.y, color, true);
     return true;
 }
 

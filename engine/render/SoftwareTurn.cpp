@@ -65,6 +65,24 @@ inline void runWithin(long s, long step, long lo, long hi, int& from, int& to)
 }
 }  // namespace
 
+SoftwareTurn::Box SoftwareTurn::Covered(const std::uint32_t* pixels, int w, int h, int pitch)
+{
+    int left = w, top = -1, right = -1, bottom = -1;
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = pixels + static_cast<long>(y) * pitch;
+        int first = 0;
+        while (first < w && (row[first] >> 24) == 0) ++first;
+        if (first == w) continue;
+        int last = w - 1;
+        while ((row[last] >> 24) == 0) --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        if (top < 0) top = y;
+        bottom = y;
+    }
+    return right < 0 ? Box{} : Box{left, top, right - left + 1, bottom - top + 1};
+}
+
 SoftwareTurn SoftwareTurn::Plan(int w, int h, double degreesClockwise, float cx, float cy)
 {
     SoftwareTurn t;
@@ -107,28 +125,58 @@ SoftwareTurn SoftwareTurn::Plan(int w, int h, double degreesClockwise, float cx,
 }
 
 template <bool FlipX, bool FlipY>
-void SoftwareTurn::turnRows(const std::uint32_t* src, int srcW, int srcH, int srcPitch, std::uint32_t* dst, int dstPitch) const
+SoftwareTurn::Box SoftwareTurn::turnRows(const std::uint32_t* src, int srcW, int srcH, int srcPitch, const Box& content,
+                                         std::uint32_t* dst, int dstPitch) const
 {
     const int isin = static_cast<int>(sine * 65536.0), icos = static_cast<int>(cosine * 65536.0);
     const int cx = static_cast<int>(centerX * 65536.0), cy = static_cast<int>(centerY * 65536.0);
     const int half = 1 << 15;
     const int lastX = srcW - 1, lastY = srcH - 1;
-    // A sample needs all four neighbours inside the source: its whole-pixel part in [0, last)
-    // before mirroring, which is [1, last] of the unmirrored step.
-    const long loX = FlipX ? 1L << 16 : 0, hiX = (static_cast<long>(lastX) + (FlipX ? 1 : 0)) << 16;
-    const long loY = FlipY ? 1L << 16 : 0, hiY = (static_cast<long>(lastY) + (FlipY ? 1 : 0)) << 16;
-    for (int row = 0; row < h; ++row) {
+    // A sample is taken where all four neighbours lie inside the source and one of them inside the
+    // content: its whole-pixel part (mirrored) in [first, last] below, as a range of the step.
+    auto reach = [](int lastPixel, int contentFrom, int contentEnd, bool mirrored, long& lo, long& hi) {
+        int first = std::max(0, contentFrom - 1), last = std::min(lastPixel - 1, contentEnd - 1);
+        if (mirrored) {
+            const int t = lastPixel - last;
+            last = lastPixel - first;
+            first = t;
+        }
+        lo = static_cast<long>(first) << 16;
+        hi = (static_cast<long>(last) + 1) << 16;
+    };
+    long loX = 0, hiX = 0, loY = 0, hiY = 0;
+    reach(lastX, content.x, content.x + content.w, FlipX, loX, hiX);
+    reach(lastY, content.y, content.y + content.h, FlipY, loY, hiY);
+    auto run = [&](int row, int& from, int& to, int& sdx, int& sdy) {
         const double fromX = static_cast<double>(x) + 0 + 0.5 - centerX;
         const double fromY = static_cast<double>(y) + row + 0.5 - centerY;
-        const int sdx0 = static_cast<int>((icos * fromX - isin * fromY) + cx - half);
-        const int sdy0 = static_cast<int>((isin * fromX + icos * fromY) + cy - half);
-        std::uint32_t* out = dst + static_cast<long>(row) * dstPitch;
-        int from = 0, to = w;
-        runWithin(sdx0, icos, loX, hiX, from, to);
-        runWithin(sdy0, isin, loY, hiY, from, to);
-        if (from >= to) from = to = w;
-        std::fill(out, out + from, 0u);
-        int sdx = sdx0 + from * icos, sdy = sdy0 + from * isin;
+        sdx = static_cast<int>((icos * fromX - isin * fromY) + cx - half);
+        sdy = static_cast<int>((isin * fromX + icos * fromY) + cy - half);
+        from = 0;
+        to = w;
+        runWithin(sdx, icos, loX, hiX, from, to);
+        runWithin(sdy, isin, loY, hiY, from, to);
+    };
+    // The rows and columns any sample reaches.
+    int top = -1, bottom = -1, left = w, right = 0;
+    for (int row = 0; row < h; ++row) {
+        int from = 0, to = 0, sdx = 0, sdy = 0;
+        run(row, from, to, sdx, sdy);
+        if (from >= to) continue;
+        if (top < 0) top = row;
+        bottom = row;
+        left = std::min(left, from);
+        right = std::max(right, to);
+    }
+    if (top < 0) return {};
+    for (int row = top; row <= bottom; ++row) {
+        int from = 0, to = 0, sdx = 0, sdy = 0;
+        run(row, from, to, sdx, sdy);
+        std::uint32_t* out = dst + static_cast<long>(row - top) * dstPitch;
+        if (from >= to) from = to = right;
+        std::fill(out, out + (from - left), 0u);
+        sdx += from * icos;
+        sdy += from * isin;
         for (int col = from; col < to; ++col, sdx += icos, sdy += isin) {
             int dx = sdx >> 16, dy = sdy >> 16;
             if (FlipX) dx = lastX - dx;
@@ -145,19 +193,20 @@ void SoftwareTurn::turnRows(const std::uint32_t* src, int srcW, int srcH, int sr
             }
             // Inside a patch of one colour (most of a cartoon, and the clear around it) the blend is that colour.
             if (c00 == c01 && c10 == c11 && c00 == c10) {
-                out[col] = c00;
+                out[col - left] = c00;
                 continue;
             }
-            out[col] = bilinear(c00, c01, c10, c11, sdx & 0xffff, sdy & 0xffff);
+            out[col - left] = bilinear(c00, c01, c10, c11, sdx & 0xffff, sdy & 0xffff);
         }
-        std::fill(out + to, out + w, 0u);
+        std::fill(out + (to - left), out + (right - left), 0u);
     }
+    return {left, top, right - left, bottom - top + 1};
 }
 
-void SoftwareTurn::Draw(const std::uint32_t* src, int srcW, int srcH, int srcPitch, bool flipX, bool flipY,
-                        std::uint32_t* dst, int dstPitch) const
+SoftwareTurn::Box SoftwareTurn::Draw(const std::uint32_t* src, int srcW, int srcH, int srcPitch, bool flipX, bool flipY,
+                                     std::uint32_t* dst, int dstPitch, const Box* content) const
 {
-    if (w <= 0 || h <= 0 || srcW <= 0 || srcH <= 0) return;
+    if (w <= 0 || h <= 0 || srcW <= 0 || srcH <= 0) return {};
     if (quarterTurns >= 0) {
         // Steps through the source per destination pixel and per destination row.
         long stepX = 0, stepY = 0;
@@ -194,15 +243,13 @@ void SoftwareTurn::Draw(const std::uint32_t* src, int srcW, int srcH, int srcPit
             std::uint32_t* out = dst + static_cast<long>(row) * dstPitch;
             for (int col = 0; col < w; ++col, at += stepX) out[col] = src[at];
         }
-        return;
+        return {0, 0, w, h};
     }
+    const Box all{0, 0, srcW, srcH};
+    const Box& within = content ? *content : all;
 
-    if (flipX) {
-        if (flipY) turnRows<true, true>(src, srcW, srcH, srcPitch, dst, dstPitch);
-        else turnRows<true, false>(src, srcW, srcH, srcPitch, dst, dstPitch);
-    } else if (flipY) {
-        turnRows<false, true>(src, srcW, srcH, srcPitch, dst, dstPitch);
-    } else {
-        turnRows<false, false>(src, srcW, srcH, srcPitch, dst, dstPitch);
-    }
+    if (flipX) return flipY ? turnRows<true, true>(src, srcW, srcH, srcPitch, within, dst, dstPitch)
+                            : turnRows<true, false>(src, srcW, srcH, srcPitch, within, dst, dstPitch);
+    return flipY ? turnRows<false, true>(src, srcW, srcH, srcPitch, within, dst, dstPitch)
+                 : turnRows<false, false>(src, srcW, srcH, srcPitch, within, dst, dstPitch);
 }

@@ -14,14 +14,16 @@ namespace {
 constexpr int kTarget = 160;
 
 // A picture with soft edges, holes and every channel varying, so a sampling slip shows.
-SDL_Surface* testPicture(int w, int h)
+// `margin` pixels around it are fully transparent.
+SDL_Surface* testPicture(int w, int h, int margin = 0)
 {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const double dx = (x - w / 2.0) / (w / 2.0), dy = (y - h / 2.0) / (h / 2.0);
             const double r = std::sqrt(dx * dx + dy * dy);
-            const int a = r > 1 ? 0 : r > 0.8 ? static_cast<int>((1 - r) / 0.2 * 255) : ((x / 5 + y / 7) % 4 == 0 ? 90 : 255);
+            const bool border = x < margin || y < margin || x >= w - margin || y >= h - margin;
+            const int a = r > 1 || border ? 0 : r > 0.8 ? static_cast<int>((1 - r) / 0.2 * 255) : ((x / 5 + y / 7) % 4 == 0 ? 90 : 255);
             const std::uint32_t px = (static_cast<std::uint32_t>(a) << 24) | (static_cast<std::uint32_t>(x * 255 / w) << 16) |
                                      (static_cast<std::uint32_t>(y * 255 / h) << 8) | static_cast<std::uint32_t>((x * y) & 0xff);
             static_cast<std::uint32_t*>(s->pixels)[y * (s->pitch / 4) + x] = px;
@@ -68,6 +70,7 @@ struct Case {
     SDL_FPoint center;
     bool flipX, flipY;
     SDL_Color tint;
+    int margin = 0;  // transparent pixels around the picture
 };
 
 TEST(SoftwareTurn, matchesSdlsRotatedCopyPixelForPixel)
@@ -89,12 +92,15 @@ TEST(SoftwareTurn, matchesSdlsRotatedCopyPixelForPixel)
         {"a slight lean", 37, 53, {50.3f, 50.6f, 37, 53}, 0.7, {18.5f, 0}, false, false, white},
         {"a slight lean back, mirrored", 37, 53, {50, 50, 37, 53}, -1.3, {18.5f, 26.5f}, true, false, white},
         {"a hair's turn, both mirrors", 48, 48, {40.2f, 40.7f, 48, 48}, 0.01, {24, 24}, true, true, white},
+        {"inside a transparent border", 60, 70, {40.5f, 30.5f, 60, 70}, 23.0, {30, 35}, false, false, white, 9},
+        {"inside a transparent border, mirrored and stretched", 60, 70, {30, 40, 71.3f, 58.6f}, -57.0, {10, 50}, true, false,
+         white, 12},
     };
     Frame frame;
     ASSERT_TRUE(frame.renderer) << SDL_GetError();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SDL_Surface* picture = testPicture(c.srcW, c.srcH);
+        SDL_Surface* picture = testPicture(c.srcW, c.srcH, c.margin);
         SDL_Texture* texture = SDL_CreateTextureFromSurface(frame.renderer, picture);
         ASSERT_TRUE(texture) << SDL_GetError();
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
@@ -111,29 +117,39 @@ TEST(SoftwareTurn, matchesSdlsRotatedCopyPixelForPixel)
         SDL_Surface* sized = SDL_CreateRGBSurfaceWithFormat(0, to.w, to.h, 32, SDL_PIXELFORMAT_ARGB8888);
         ASSERT_EQ(SDL_SoftStretchLinear(picture, nullptr, sized, nullptr), 0) << SDL_GetError();
         const SoftwareTurn turn = SoftwareTurn::Plan(to.w, to.h, c.degrees, c.center.x, c.center.y);
-        std::vector<std::uint32_t> turned(static_cast<std::size_t>(turn.w * turn.h), 0xdeadbeefu);
-        turn.Draw(static_cast<const std::uint32_t*>(sized->pixels), sized->w, sized->h, sized->pitch / 4, c.flipX, c.flipY,
-                  turned.data(), turn.w);
-        SDL_Texture* out = SDL_CreateTexture(frame.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, turn.w, turn.h);
-        ASSERT_TRUE(out) << SDL_GetError();
-        SDL_UpdateTexture(out, nullptr, turned.data(), turn.w * 4);
-        SDL_SetTextureBlendMode(out, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureColorMod(out, c.tint.r, c.tint.g, c.tint.b);
-        SDL_SetTextureAlphaMod(out, c.tint.a);
-        frame.clear();
-        const SDL_Rect at{to.x + turn.x, to.y + turn.y, turn.w, turn.h};
-        SDL_RenderCopy(frame.renderer, out, nullptr, &at);
-        const std::vector<std::uint32_t> byTurn = frame.pixels();
+        // Drawn knowing nothing of the picture, and knowing where its transparent border is.
+        const SoftwareTurn::Box covered =
+            SoftwareTurn::Covered(static_cast<const std::uint32_t*>(sized->pixels), sized->w, sized->h, sized->pitch / 4);
+        for (const SoftwareTurn::Box* content : {static_cast<const SoftwareTurn::Box*>(nullptr), &covered}) {
+            SCOPED_TRACE(content ? "within the covered box" : "the whole picture");
+            std::vector<std::uint32_t> turned(static_cast<std::size_t>(turn.w * turn.h), 0xdeadbeefu);
+            const SoftwareTurn::Box filled = turn.Draw(static_cast<const std::uint32_t*>(sized->pixels), sized->w, sized->h,
+                                                       sized->pitch / 4, c.flipX, c.flipY, turned.data(), turn.w, content);
+            ASSERT_GT(filled.w, 0);
+            ASSERT_GT(filled.h, 0);
+            ASSERT_LE(filled.x + filled.w, turn.w);
+            ASSERT_LE(filled.y + filled.h, turn.h);
+            SDL_Texture* out = SDL_CreateTexture(frame.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, filled.w, filled.h);
+            ASSERT_TRUE(out) << SDL_GetError();
+            SDL_UpdateTexture(out, nullptr, turned.data(), turn.w * 4);
+            SDL_SetTextureBlendMode(out, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureColorMod(out, c.tint.r, c.tint.g, c.tint.b);
+            SDL_SetTextureAlphaMod(out, c.tint.a);
+            frame.clear();
+            const SDL_Rect at{to.x + turn.x + filled.x, to.y + turn.y + filled.y, filled.w, filled.h};
+            SDL_RenderCopy(frame.renderer, out, nullptr, &at);
+            const std::vector<std::uint32_t> byTurn = frame.pixels();
 
-        long differing = 0, drawn = 0;
-        for (std::size_t i = 0; i < bySdl.size(); ++i) {
-            differing += bySdl[i] != byTurn[i];
-            drawn += bySdl[i] != background(static_cast<int>(i % kTarget), static_cast<int>(i / kTarget));
+            long differing = 0, drawn = 0;
+            for (std::size_t i = 0; i < bySdl.size(); ++i) {
+                differing += bySdl[i] != byTurn[i];
+                drawn += bySdl[i] != background(static_cast<int>(i % kTarget), static_cast<int>(i / kTarget));
+            }
+            EXPECT_GT(drawn, 200) << "the copy should show on the frame";
+            EXPECT_EQ(differing, 0) << "pixels differ from SDL's rotated copy";
+            SDL_DestroyTexture(out);
         }
-        EXPECT_GT(drawn, 200) << "the copy should show on the frame";
-        EXPECT_EQ(differing, 0) << "pixels differ from SDL's rotated copy";
 
-        SDL_DestroyTexture(out);
         SDL_FreeSurface(sized);
         SDL_DestroyTexture(texture);
         SDL_FreeSurface(picture);
