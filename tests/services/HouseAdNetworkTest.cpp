@@ -162,6 +162,9 @@ TEST_F(HouseAdNetworkTest, tappingAFullScreenAdvertsGetItReportsOneClickAndLeads
             EXPECT_EQ(landed, 0) << "the shop waits for the advert to end";
             tapGetIt();
             secondsUntil([this] { return closable(); });
+            GameObject* action = EventSystem::FindTapTarget("AdCardAction");
+            ASSERT_TRUE(action);
+            EXPECT_TRUE(action->GetComponent<Button>()->interactable) << "GET IT leads on once the advert can end";
             close();
         }
         EXPECT_FALSE(screen->isCardShowing());

@@ -152,6 +152,9 @@ Routine HouseAdScreen::countdown()
     }
     if (countdownText) countdownText->text = rewarded ? "Reward earned!" : "";
     cardClosable = true;
+    // Tapped or not, GET IT now ends the advert and leads on.
+    if (cardAction) cardAction->interactable = true;
+    if (cardActionLabel) cardActionLabel->text = "GET IT";
     if (closeButton) {
         closeButton->SetActive(true);
         popIn(closeButton->transform(), 0.3f, 0);
