@@ -66,6 +66,27 @@ struct CachedTexture {
     // and blends only what can reach that.
     SoftwareTurn::Box covered;
     bool coveredKnown = false;
+    std::uint64_t turnId = 0;  // names these pixels in the kept turned copies; 0 until first turned
+};
+
+// A turned copy kept for the next frames: most parts of people hold their angle from frame to
+// frame, and turning again would give the very same pixels.
+struct TurnedCopy {
+    std::uint64_t id = 0;  // the turned raster's turnId; 0 for a free slot
+    int w = 0, h = 0;
+    double degrees = 0;
+    float cx = 0, cy = 0;
+    int way = 0;  // mirrors and tint flags: the texture keeps one way of copying
+    SDL_Texture* texture = nullptr;
+    int texW = 0, texH = 0;
+    SoftwareTurn::Box box;  // in the turned box, at the texture's corner
+    int boxX = 0, boxY = 0;  // the turned box, from the unturned corner
+    std::uint64_t lastUse = 0;
+
+    bool same(std::uint64_t i, int ww, int hh, double d, float x, float y, int wy) const
+    {
+        return id == i && w == ww && h == hh && degrees == d && cx == x && cy == y && way == wy;
+    }
 };
 
 // Pixels kept from frame to frame for the software copies, grown when a larger copy needs them.
@@ -208,6 +229,11 @@ struct Renderer::Impl {
         int w = 0, h = 0;
     };
     Scratch scratch[8];
+    // Turned copies kept by what they were made from; a fixed number of slots, reused, so a turn
+    // that changes every frame allocates nothing once they are made.
+    std::vector<TurnedCopy> turned;
+    std::uint64_t turnIds = 0;
+    static constexpr std::size_t maxTurned = 256;
     bool clearPending = false;
     Color clearColor;
     // An accelerated renderer draws the shown frame straight into the window, scaled into the
@@ -222,6 +248,8 @@ struct Renderer::Impl {
     bool drawStretched(SDL_Renderer* r, CachedTexture& c, const Sprite& s, const SDL_FRect& dst, Color color);
     bool drawTurned(SDL_Renderer* r, CachedTexture& c, const Sprite& s, const SDL_FRect& dst, double degreesClockwise,
                     SDL_FPoint center, bool flipX, bool flipY, Color color);
+    TurnedCopy* keptTurn(SDL_Renderer* r, const CachedTexture& c, int w, int h, double degrees, SDL_FPoint center, int way,
+                         const SoftwareTurn& turn);
 
     TTF_Font* font(const std::string& path, int size, int outline)
     {
@@ -277,6 +305,8 @@ Renderer::~Renderer()
     for (auto& [k, t] : impl->texts) release(t);
     for (auto& [k, t] : impl->sliced) release(t);
     for (auto& [k, t] : impl->fills) release(t);
+    for (auto& t : impl->turned)
+        if (t.texture) SDL_DestroyTexture(t.texture);
     for (auto& sc : impl->scratch)
         if (sc.texture) SDL_DestroyTexture(sc.texture);
     if (impl->white) SDL_DestroyTexture(impl->white);
@@ -896,24 +926,98 @@ bool Renderer::Impl::drawTurned(SDL_Renderer* r, CachedTexture& c, const Sprite&
     const SoftwareTurn turn = SoftwareTurn::Plan(to.w, to.h, degreesClockwise, center.x, center.y);
     if (turn.w <= 0 || turn.h <= 0) return true;
     if (static_cast<long>(turn.w) * turn.h > 4096L * 4096L) return false;
-    // Turned straight into the scratch texture's pixels; locking it waits for queued copies from
-    // it, so each copy keeps its own pixels.
-    Scratch* sc = scratchFor(r, turn.w, turn.h, color, true);
-    void* locked = nullptr;
-    int pitch = 0;
-    const SDL_Rect area{0, 0, turn.w, turn.h};
-    if (!sc || SDL_LockTexture(sc->texture, &area, &locked, &pitch) != 0) return false;
     if (kept && !kept->coveredKnown) {
         const SDL_Surface* p = kept->pixels;
         kept->covered = SoftwareTurn::Covered(static_cast<const std::uint32_t*>(p->pixels), p->w, p->h, p->pitch / 4);
         kept->coveredKnown = true;
+        kept->turnId = ++turnIds;
     }
+    const bool tinted = (byte(color.r) & byte(color.g) & byte(color.b)) != 255, faded = byte(color.a) != 255;
+    const int way = (flipX ? 1 : 0) | (flipY ? 2 : 0) | (tinted ? 4 : 0) | (faded ? 8 : 0);
+    TurnedCopy* keep = kept ? keptTurn(r, *kept, to.w, to.h, degreesClockwise, center, way, turn) : nullptr;
+    if (keep && keep->lastUse != 0) {
+        if (keep->box.w > 0 && keep->box.h > 0) {
+            tint(keep->texture, color);
+            const SDL_Rect src{0, 0, keep->box.w, keep->box.h};
+            const SDL_Rect at{to.x + keep->boxX + keep->box.x, to.y + keep->boxY + keep->box.y, keep->box.w, keep->box.h};
+            SDL_RenderCopy(r, keep->texture, &src, &at);
+        }
+        return true;
+    }
+    // Turned straight into the kept copy's texture or the scratch texture; locking it waits for
+    // queued copies from it, so each copy keeps its own pixels.
+    Scratch* sc = keep ? nullptr : scratchFor(r, turn.w, turn.h, color, true);
+    SDL_Texture* into = keep ? keep->texture : sc ? sc->texture : nullptr;
+    void* locked = nullptr;
+    int pitch = 0;
+    const SDL_Rect area{0, 0, turn.w, turn.h};
+    if (!into || SDL_LockTexture(into, &area, &locked, &pitch) != 0) return false;
     const SoftwareTurn::Box filled =
         turn.Draw(from, to.w, to.h, fromPitch, flipX, flipY, static_cast<std::uint32_t*>(locked), pitch / 4, kept ? &kept->covered : nullptr);
-    SDL_UnlockTexture(sc->texture);
+    SDL_UnlockTexture(into);
+    if (keep) {
+        keep->box = filled;
+        keep->lastUse = frame;
+        if (filled.w > 0 && filled.h > 0) {
+            tint(keep->texture, color);
+            const SDL_Rect src{0, 0, filled.w, filled.h};
+            const SDL_Rect at{to.x + turn.x + filled.x, to.y + turn.y + filled.y, filled.w, filled.h};
+            SDL_RenderCopy(r, keep->texture, &src, &at);
+        }
+        return true;
+    }
     if (filled.w > 0 && filled.h > 0)
         copyScratch(r, *sc, filled.w, filled.h, to.x + turn.x + filled.x, to.y + turn.y + filled.y, color, true);
     return true;
+}
+
+// The kept turned copy of raster `c` for this turn, marked used this frame; otherwise a slot to turn
+// into (its lastUse 0), big enough for `turn`'s box; null when every slot is in use.
+TurnedCopy* Renderer::Impl::keptTurn(SDL_Renderer* r, const CachedTexture& c, int w, int h, double degrees, SDL_FPoint center,
+                                     int way, const SoftwareTurn& turn)
+{
+    // A slot to reuse: one not used this frame, of the same tint flags (SDL remakes a texture's blit
+    // mapping, allocating, when they change) and big enough; the longest unused, then the smallest.
+    const int copyWay = way & 12;
+    TurnedCopy* free = nullptr;
+    for (TurnedCopy& t : turned) {
+        if (t.same(c.turnId, w, h, degrees, center.x, center.y, way)) {
+            t.lastUse = frame;
+            return &t;
+        }
+        if (t.lastUse >= frame || (t.way & 12) != copyWay || t.texW < turn.w || t.texH < turn.h) continue;
+        if (!free || t.lastUse < free->lastUse || (t.lastUse == free->lastUse && t.texW * t.texH < free->texW * free->texH))
+            free = &t;
+    }
+    // Kept ones of the last frame are taken only when no older one fits: a new slot, and a spare
+    // beside it, are made first while there is room.
+    if ((!free || free->lastUse + 1 >= frame) && turned.size() < maxTurned) {
+        if (turned.capacity() < maxTurned) turned.reserve(maxTurned);
+        for (int k = 0; k < 2 && turned.size() < maxTurned; ++k) {
+            TurnedCopy made;
+            // Sizes in steps of 32, so a slot fits the next turns of similar parts.
+            made.texW = (turn.w + 31) / 32 * 32;
+            made.texH = (turn.h + 31) / 32 * 32;
+            made.way = way;
+            made.texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, made.texW, made.texH);
+            if (!made.texture) break;
+            SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
+            turned.push_back(made);
+            if (k == 0) free = &turned.back();
+        }
+    }
+    if (!free) return nullptr;
+    free->id = c.turnId;
+    free->w = w;
+    free->h = h;
+    free->degrees = degrees;
+    free->cx = center.x;
+    free->cy = center.y;
+    free->way = way;
+    free->boxX = turn.x;
+    free->boxY = turn.y;
+    free->lastUse = 0;  // turned by the caller
+    return free;
 }
 
 void Renderer::DrawSprite(const Sprite& s, const Rect& dest, float rotationDegrees, Color color, Vec2 pivot, bool flipX,

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -108,5 +110,72 @@ TEST_F(RendererFill, largeAndSmallTranslucentFillsBlendAlike)
     // And the colour is the blend, not the plain fill or the background.
     const int green = static_cast<int>((seen[0] >> 8) & 0xff);
     EXPECT_NEAR(green, std::lround(255 * (0.6f * 0.66f + 0.3f * 0.34f)), 3);
+}
+}  // namespace
+
+namespace {
+// Parts of people are turned copies, kept from frame to frame while their angle holds: every frame
+// of a sequence where the angles hold, change and come back must be drawn as a renderer that has
+// seen none of the frames before draws it.
+struct TurnedPart {
+    const Sprite* sprite;
+    float x, y, degrees;
+};
+
+std::vector<std::uint32_t> drawParts(Renderer& r, const std::vector<TurnedPart>& parts)
+{
+    struct Parts : WorldDrawable {
+        const std::vector<TurnedPart>* list = nullptr;
+        int sortingOrder() const override { return 0; }
+        void DrawWorld(Renderer& r) override
+        {
+            for (const TurnedPart& p : *list) r.DrawSprite(*p.sprite, {p.x, p.y, 60, 90}, p.degrees, {1, 1, 1, 1});
+        }
+    } drawable;
+    drawable.list = &parts;
+    r.AddWorld(&drawable);
+    r.RenderFrame({0.4f, 0.7f, 0.9f, 1});
+    r.RemoveWorld(&drawable);
+    std::vector<std::uint32_t> argb;
+    std::string error;
+    EXPECT_TRUE(r.ReadFrame(argb, &error)) << error;
+    return argb;
+}
+
+TEST(TurnedCopies, keptCopiesDrawAsFreshOnes)
+{
+    const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 60 90">
+        <rect x="8" y="6" width="44" height="78" rx="12" fill="#d04020"/><circle cx="30" cy="30" r="12" fill="#20a0e0"/></svg>)";
+    const std::string other = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 60 90">
+        <ellipse cx="30" cy="45" rx="26" ry="40" fill="#30c050"/></svg>)";
+    const Sprite arm("arm.svg", svg, {60, 90}), leg("leg.svg", other, {60, 90});
+    const std::vector<std::vector<TurnedPart>> frames = {
+        {{&arm, 100, 100, 12.5f}, {&leg, 300, 100, -7}},
+        {{&arm, 100, 100, 12.5f}, {&leg, 300, 100, -7}},  // both held
+        {{&arm, 140, 120, 12.5f}, {&leg, 300, 100, -7.25f}},  // one moved, one turned a little
+        {{&leg, 100, 100, 12.5f}, {&arm, 300, 100, -7}},  // the pictures swapped at angles seen before
+        {{&arm, 100, 100, 12.5f}, {&arm, 500, 300, 12.5f}, {&leg, 300, 100, 33}},
+    };
+    WindowOptions options;
+    options.headless = true;
+    std::string error;
+    std::vector<std::vector<std::uint32_t>> drawn;
+    {
+        Window kept;
+        ASSERT_TRUE(kept.Open(options, &error)) << error;
+        for (const auto& parts : frames) drawn.push_back(drawParts(kept.renderer(), parts));
+    }
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        Window fresh;
+        ASSERT_TRUE(fresh.Open(options, &error)) << error;
+        const std::vector<std::uint32_t> expected = drawParts(fresh.renderer(), frames[i]);
+        ASSERT_EQ(expected.size(), drawn[i].size());
+        long differing = 0;
+        for (std::size_t k = 0; k < expected.size(); ++k) differing += expected[k] != drawn[i][k];
+        EXPECT_EQ(differing, 0);
+    }
+    // The parts are drawn at all: the first frame is not the plain clear colour.
+    EXPECT_NE(std::count(drawn[0].begin(), drawn[0].end(), drawn[0][0]), static_cast<long>(drawn[0].size()));
 }
 }  // namespace
