@@ -120,6 +120,19 @@ TEST_F(OverlayTest, theBannersGetItOverTheSettingsOpensTheShopInSight)
     EXPECT_TRUE(EventSystem::FindTapTarget("ShopClose")) << "the offer covers the shop";
     tap("ShopClose");
     EXPECT_EQ(lastScreen(), "offer");
+
+    // The no-video notice, drawn over every scene, goes too.
+    GameObject* over = make({{"name", "Over"},
+                             {"components", {{{"type", "RectTransform"}}, {{"type", "Canvas"}, {"sortingOrder", 100}}}},
+                             {"children", {{{"template", "templates/ui/no_ads_notice.json"}, {"active", false}}}}},
+                            "notice.json");
+    GameObject* notice = &over->transform().GetChild(0).gameObject();
+    GameManager::instance()->noAds2ShowUI = notice;
+    GameManager::instance()->NoAdsAvailable();
+    ASSERT_TRUE(notice->activeSelf());
+    tap("AdBannerAction");
+    EXPECT_FALSE(notice->activeSelf());
+    EXPECT_TRUE(EventSystem::FindTapTarget("ShopClose")) << "the notice covers the shop";
     QUOX::HouseAdScreen::SetLanding(nullptr);
 }
 

@@ -168,8 +168,12 @@ void ShopUI::_open()
 void ShopUI::openFromAdvert()
 {
     // The banner shows over every panel; the shop must not open hidden under one.
-    for (auto& ref : coveringPanels)
-        if (GameObject* covering = ref.get(); covering && covering->activeSelf()) covering->SetActive(false);
+    std::vector<GameObject*> covering;
+    for (auto& ref : coveringPanels) covering.push_back(ref.get());
+    // The no-video notice lives with the manager, over every scene.
+    if (GameManager* manager = GameManager::instance()) covering.push_back(manager->noAds2ShowUI.get());
+    for (GameObject* over : covering)
+        if (over && over->activeSelf()) over->SetActive(false);
     _open();
 }
 
