@@ -7,7 +7,6 @@
 #include <vector>
 
 namespace {
-// Visits the enabled groups from `go` upward until one ignores its parents.
 // The groups alive: asked per button, per frame, so the walk up the tree looks only at the
 // components of objects that hold a group, and knows them by address.
 std::vector<const CanvasGroup*> liveGroups;
@@ -35,19 +34,27 @@ const CanvasGroup* asGroup(const Component* c)
     return nullptr;
 }
 
+// Visits every group from `go` upward, nearest first, until `visit` says stop.
 template <class Visit>
-void forGroupsAbove(const GameObject& go, Visit&& visit)
+void forEachGroupAbove(const GameObject& go, Visit&& visit)
 {
     if (liveGroups.empty()) return;
     for (const Transform* t = &go.transform(); t; t = t->parent()) {
         if (!holdsGroup(t->gameObject())) continue;
-        for (const auto& c : t->gameObject().allComponents()) {
-            const CanvasGroup* g = asGroup(c.get());
-            if (!g || !g->enabled()) continue;
-            visit(*g);
-            if (g->ignoreParentGroups) return;
-        }
+        for (const auto& c : t->gameObject().allComponents())
+            if (const CanvasGroup* g = asGroup(c.get()); g && !visit(*g)) return;
     }
+}
+
+// Visits the enabled groups from `go` upward until one ignores its parents.
+template <class Visit>
+void forGroupsAbove(const GameObject& go, Visit&& visit)
+{
+    forEachGroupAbove(go, [&](const CanvasGroup& g) {
+        if (!g.enabled()) return true;
+        visit(g);
+        return !g.ignoreParentGroups;
+    });
 }
 }  // namespace
 
@@ -61,6 +68,15 @@ CanvasGroup::~CanvasGroup()
 {
     liveGroups.erase(std::find(liveGroups.begin(), liveGroups.end(), this));
     holdersStale = true;
+}
+
+void CanvasGroup::GroupsAbove(const GameObject& go, std::vector<Ref<const CanvasGroup>>& groups)
+{
+    groups.clear();
+    forEachGroupAbove(go, [&](const CanvasGroup& g) {
+        groups.emplace_back(&g);
+        return true;
+    });
 }
 
 void CanvasGroup::Serialize(Fields& f)

@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "engine/core/Component.h"
 
 class Fields;
@@ -20,6 +22,9 @@ public:
     static float AlphaAt(const GameObject& go);
     static bool InteractableAt(const GameObject& go);
     static bool BlocksRaycastsAt(const GameObject& go);
+    // Every group on `go` and above it, enabled or not, nearest first: what the verdicts above read,
+    // for a caller that keeps it until GameObject::structureChanges() moves on.
+    static void GroupsAbove(const GameObject& go, std::vector<Ref<const CanvasGroup>>& groups);
 };
 
 // Clips the drawing of its object's children to its rectangle, and hides from the pointer what

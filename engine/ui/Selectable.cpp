@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Fields.h"
+#include "engine/core/GameObject.h"
 #include "engine/routine/Time.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/EnumField.h"
@@ -24,7 +25,33 @@ void Selectable::Serialize(Fields& f)
     f("disabledColor", disabledColor);
 }
 
-bool Selectable::IsInteractable() const { return interactable && CanvasGroup::InteractableAt(gameObject()); }
+bool Selectable::IsInteractable() const { return interactable && groupsAllow(); }
+
+// As CanvasGroup::InteractableAt, over the groups gathered once.
+bool Selectable::groupsAllow() const
+{
+    // A destroyed group reads as empty and is passed over, as the walk up the tree would.
+    if (groupsGathered != GameObject::structureChanges()) {
+        CanvasGroup::GroupsAbove(gameObject(), groupsAbove);
+        groupsGathered = GameObject::structureChanges();
+    }
+    for (const Ref<const CanvasGroup>& ref : groupsAbove) {
+        const CanvasGroup* g = ref.get();
+        if (!g || !g->enabled()) continue;
+        if (!g->interactable) return false;
+        if (g->ignoreParentGroups) break;
+    }
+    return true;
+}
+
+RectTransform* Selectable::targetRect(Graphic& g) const
+{
+    if (rectOf.get() != &g || !rect) {
+        rectOf = &g;
+        rect = g.rectTransform();
+    }
+    return rect.get();
+}
 
 Graphic* Selectable::target() const
 {
@@ -57,8 +84,10 @@ void Selectable::LateUpdate()
     if (transition != Transition::None && !usable) tint = disabledColor;
     else if (transition == Transition::ColorTint && showPressed) tint = pressedColor;
     g->transitionTint = tint;
-    if (RectTransform* rt = g->rectTransform(); rt && transition == Transition::Scale) {
+    if (transition != Transition::Scale) return;
+    if (RectTransform* rt = targetRect(*g)) {
         const float goal = showPressed ? pressedScale : 1.0f;
+        if (rt->pressScale == goal) return;  // at rest: nothing to move
         const float speed = std::fabs(1.0f - pressedScale) / pressSeconds;
         rt->pressScale = Mathf::MoveTowards(rt->pressScale, goal, speed * Time::unscaledDeltaTime());
     }
@@ -75,5 +104,5 @@ void Selectable::resetFeedback()
     Graphic* g = target();
     if (!g) return;
     g->transitionTint = Color::White();
-    if (RectTransform* rt = g->rectTransform()) rt->pressScale = 1;
+    if (RectTransform* rt = targetRect(*g)) rt->pressScale = 1;
 }

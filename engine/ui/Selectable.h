@@ -1,9 +1,14 @@
 #pragma once
+#include <cstdint>
+#include <vector>
+
 #include "engine/core/Component.h"
 #include "engine/ui/EventHandlers.h"
 
+class CanvasGroup;
 class Fields;
 class Graphic;
+class RectTransform;
 
 // The pressable widgets' shared part: the interactable switch (and the canvas groups' say in it)
 // and the feedback on the target graphic: shrunk (or tinted) while pressed, tinted when disabled.
@@ -37,7 +42,15 @@ protected:
 
 private:
     mutable Ref<Graphic> ownGraphic;  // the graphic on this object, looked up once
+    // Asked every frame: the canvas groups above are gathered again only when the tree's make-up
+    // changes, the target's rectangle when the target does.
+    mutable std::vector<Ref<const CanvasGroup>> groupsAbove;
+    mutable std::uint64_t groupsGathered = ~std::uint64_t{0};
+    mutable Ref<Graphic> rectOf;
+    mutable Ref<RectTransform> rect;
 
+    bool groupsAllow() const;
+    RectTransform* targetRect(Graphic& g) const;
     void resetFeedback();
     bool pressed = false;
 };

@@ -110,6 +110,39 @@ TEST_F(UITest, canvasGroupsLetThePointerThroughDisableButtonsAndMultiplyAlpha)
     EXPECT_EQ(clicks, (std::vector<std::string>{"Inner", "Below"})) << "the hit button is not interactable";
 }
 
+TEST_F(UITest, aButtonsDisabledLookFollowsGroupsAddedDestroyedChangedOrReachedByMovingIt)
+{
+    GameObject* root = make(canvas({box("Button", {0, 0}, {300, 300}, {image(), {{"type", "Button"}}}),
+                                    box("Locked", {0, 0}, {10, 10}, {{{"type", "CanvasGroup"}, {"interactable", false}}})}));
+    GameObject& go = root->transform().Find("Button")->gameObject();
+    GameObject& locked = root->transform().Find("Locked")->gameObject();
+    auto* button = go.GetComponent<Button>();
+    auto* graphic = go.GetComponent<Graphic>();
+    auto usable = [&] {
+        frame();
+        EXPECT_EQ(graphic->transitionTint == button->disabledColor, !button->IsInteractable());
+        return button->IsInteractable();
+    };
+    EXPECT_TRUE(usable());
+    auto* own = go.AddComponent<CanvasGroup>();
+    own->interactable = false;
+    EXPECT_FALSE(usable()) << "a group added on the button";
+    Engine::Get().Destroy(own);
+    frame();
+    EXPECT_TRUE(usable()) << "the group destroyed";
+    go.transform().SetParent(&locked.transform());
+    EXPECT_FALSE(usable()) << "moved under a group that is not interactable";
+    locked.GetComponent<CanvasGroup>()->interactable = true;
+    EXPECT_TRUE(usable()) << "the group made interactable";
+    locked.GetComponent<CanvasGroup>()->interactable = false;
+    locked.GetComponent<CanvasGroup>()->setEnabled(false);
+    EXPECT_TRUE(usable()) << "the group disabled";
+    locked.GetComponent<CanvasGroup>()->setEnabled(true);
+    locked.transform().SetParent(nullptr);
+    EXPECT_FALSE(usable()) << "the group moved to the root with the button under it";
+
+}
+
 TEST_F(UITest, thePointerIsOverTheUIOnlyAboveARaycastTarget)
 {
     make(canvas({box("Button", {0, 0}, {300, 300}, {image()}),
