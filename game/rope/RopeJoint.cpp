@@ -80,15 +80,6 @@ void RopeJoint::FixedUpdate()
     Drive();
 }
 
-void RopeJoint::Drive()
-{
-    HingeJoint2D* hinge = _joint.get();
-    if (!hinge || !hinge->useMotor()) return;
-    lastAngle = hinge->jointAngle();
-    driveState.Step(lastAngle, jointMotor.maxMotorTorque, jointMotor.motorSpeed);
-    hinge->setMotor(jointMotor);
-}
-
 void RopeJoint::Connect(RopeJoint& other, int /*jointId*/)
 {
     if (_joint && other._joint) _joint->setConnectedBody(other._joint->attachedRigidbody());

@@ -27,8 +27,19 @@ public:
     void Serialize(Fields& f) override;
     void Awake() override;
     void FixedUpdate() override;
-    // One step of the bending drive: the motor follows the hinge's bend. Its rope runs it.
-    void Drive();
+    // One step of the bending drive: the motor follows the hinge's bend. Its rope runs it for
+    // every segment in one pass each step, so it is written here to be inlined there.
+    void Drive()
+    {
+        HingeJoint2D* hinge = _joint.get();
+        if (!hinge || !hinge->useMotor()) return;
+        lastAngle = hinge->jointAngle();
+        driveState.Step(lastAngle, jointMotor.maxMotorTorque, jointMotor.motorSpeed);
+        // A motor held at the same values is not written again; Box2D would change nothing for it.
+        const JointMotor2D was = hinge->motor();
+        if (was.motorSpeed != jointMotor.motorSpeed || was.maxMotorTorque != jointMotor.maxMotorTorque)
+            hinge->setMotor(jointMotor);
+    }
 
     HingeJoint2D* joint() const { return _joint.get(); }
     Collider2D* col() const { return collider.get(); }
