@@ -1,7 +1,7 @@
 // Plays the browser build in headless Chromium on a phone viewport with touch: home screen, play,
 // a touch stroke across the first level's rope, victory, reload, and the next level starts.
 // Waits on the game's events, never on the clock.
-//   node play.mjs --dir BUILD_DIR [--runs N] [--shots DIR]
+//   node play.mjs --dir BUILD_DIR [--runs N] [--shots DIR] [--only REGEX]
 import fs from 'node:fs';
 import path from 'node:path';
 import { launch as launchChromium, opt, phone, startServer, startLevel, tap, waitEvent, where } from './page.mjs';
@@ -9,8 +9,10 @@ import { launch as launchChromium, opt, phone, startServer, startLevel, tap, wai
 const dir = opt('--dir');
 const runs = Number(opt('--runs', '1'));
 const shots = opt('--shots');
+// Only the fault cases whose names match (a closer look at one); the plays still run unless --runs 0.
+const only = opt('--only');
 if (!dir) {
-  console.error('usage: node play.mjs --dir BUILD_DIR [--runs N] [--shots DIR]');
+  console.error('usage: node play.mjs --dir BUILD_DIR [--runs N] [--shots DIR] [--only REGEX]');
   process.exit(2);
 }
 // As on a phone, sound waits for a touch.
@@ -182,6 +184,9 @@ const storageFaults = [
   }],
 ].map(([how, block]) => ({
   name: `storage: ${how}: the game plays on and says so once`,
+  // What the storage cases test has nothing to do with drawing: the software renderer plays the
+  // level in half the time WebGL takes headless.
+  args: ['--disable-webgl'],
   prepare: async page => { await page.addInitScript(countNotices); await page.addInitScript(block); },
   play: async (page, cdp, log, shotDir) => {
     // The notice may come at the start or at the first save; it is shot while it shows.
@@ -266,13 +271,15 @@ try {
     const ms = await homeShot(browser, url, shots);
     console.log(`first frame at ${ms.toFixed(0)} ms`);
   }
-  for (const fault of faults) {
+  for (const fault of faults.filter(f => !only || new RegExp(only).test(f.name))) {
+    const t0 = performance.now();
+    const took = () => `(${((performance.now() - t0) / 1000).toFixed(1)} s)`;
     try {
       await faultCase(fault, url, launch, shots);
-      console.log(`ok: ${fault.name}`);
+      console.log(`ok: ${fault.name} ${took()}`);
     } catch (e) {
       ++faultsFailed;
-      console.error(`FAILED: ${fault.name}: ${e.message}`);
+      console.error(`FAILED: ${fault.name}: ${e.message} ${took()}`);
     }
   }
   for (let i = 0; i < runs; ++i) {
