@@ -26,7 +26,9 @@ mkdir -p build-web/generated/fonts
 cp -L build/generated/fonts/*.otf build-web/generated/fonts/
 
 scripts/web-deps.sh
-emcmake cmake -S . -B build-web/game -DCMAKE_BUILD_TYPE=MinSizeRel -DPLIMZO_WEB_GENERATED="$PWD/build-web/generated" >/dev/null
+# In batches of eight files (a unity build): each emcc run costs more than the code it compiles.
+emcmake cmake -S . -B build-web/game -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_UNITY_BUILD=ON \
+  -DPLIMZO_WEB_GENERATED="$PWD/build-web/generated" >/dev/null
 cmake --build build-web/game -j"$(nproc)"
 [ $serve -eq 1 ] || exit 0
 exec python3 web/serve.py --dir build-web/game --host "$host" --port "$port"
