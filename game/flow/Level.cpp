@@ -90,9 +90,9 @@ void Level::checkPlayArea()
     const View v = view();
     for (std::size_t i = 0; i < humans.size(); ++i) {
         Human* h = humans[i].get();
-        if (!h || h->isDed() || !h->gameObject().activeInHierarchy()) continue;
+        if (!h || h->isDed()) continue;
         Rigidbody2D* body = h->rb();
-        if (body && !inArea(v, body->position(), bodyWidth)) h->LeavePlay();
+        if (body && !inArea(v, body->position(), bodyWidth) && h->gameObject().activeInHierarchy()) h->LeavePlay();
     }
     for (std::size_t i = 0; i < balloons.size(); ++i) {
         Balloon* b = balloons[i].get();
@@ -130,13 +130,13 @@ const std::vector<Ref<Rigidbody2D>>& Level::levelBodies() const
 bool Level::everyBodyAtRest() const
 {
     const View v = view();
+    // The cheap tests first: most bodies are asleep or slow, and the tree walk is paid only by a moving one.
     for (const Ref<Rigidbody2D>& ref : levelBodies()) {
         Rigidbody2D* body = ref.get();
-        if (!body || !body->gameObject().activeInHierarchy()) continue;
-        if (body->bodyType() != RigidbodyType2D::Dynamic || !body->simulated() || body->IsSleeping()) continue;
+        if (!body || body->bodyType() != RigidbodyType2D::Dynamic || !body->simulated() || body->IsSleeping()) continue;
+        if (!(body->velocity().magnitude() > restSpeed || std::abs(body->angularVelocity()) > restSpin)) continue;
         // Whatever has left the play area no longer counts, however fast it falls.
-        if (!inArea(v, body->position(), bodyWidth)) continue;
-        if (body->velocity().magnitude() > restSpeed || std::abs(body->angularVelocity()) > restSpin) return false;
+        if (body->gameObject().activeInHierarchy() && inArea(v, body->position(), bodyWidth)) return false;
     }
     return true;
 }
