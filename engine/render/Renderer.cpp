@@ -10,6 +10,7 @@
 #include <optional>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Assets.h"
@@ -236,6 +237,21 @@ struct Renderer::Impl {
     static constexpr std::size_t maxTurned = 256;
     bool clearPending = false;
     Color clearColor;
+    // Rows of the frame that an opaque world picture as wide as the frame covered (the ground): the
+    // tallest this frame and last frame, and for how many frames in a row they held. Once they hold,
+    // the background is not copied under them; a frame that then leaves them uncovered is drawn again.
+    struct Rows {
+        int from = 0, to = 0;
+        bool operator==(const Rows&) const = default;
+    };
+    Rows coverRows, lastCoverRows, skippedRows;
+    int steadyCovers = 0;
+    void noteCover(const SDL_Rect& at, int frameW, int frameH)
+    {
+        if (!software || drawingScreen || at.x > 0 || at.x + at.w < frameW) return;
+        const Rows rows{std::max(0, at.y), std::min(frameH, at.y + at.h)};
+        if (rows.to - rows.from > coverRows.to - coverRows.from) coverRows = rows;
+    }
     // An accelerated renderer draws the shown frame straight into the window, scaled into the
     // letterbox: switching to the frame texture and back makes a GL driver wait for all queued
     // drawing every frame. Screenshots then draw the frame again into the frame texture.
@@ -358,6 +374,7 @@ void Renderer::setLogicalSize(int width, int height)
     logicalH = height;
     if (!renderer) return;
     if (impl->target) SDL_DestroyTexture(impl->target);
+    impl->steadyCovers = 0;  // a new frame texture holds none of the last frame's pixels
     // In software the frame is one unseen pixel wider, so its rows are not 16-byte aligned: SDL
     // then copies pictures with memcpy, which leaves the frame in the cache, where its aligned
     // copy streams every row past the cache and the next blend over it reads memory again.
@@ -461,6 +478,18 @@ void Renderer::drawFrame(Color clear)
     drawInOrder(impl->screen, impl->screenOrder, impl->removals, *this, &ScreenDrawable::DrawScreen);
     impl->drawingScreen = false;
     flushClear();
+
+    const Impl::Rows skipped = impl->skippedRows, covered = impl->coverRows;
+    const bool held = covered == impl->lastCoverRows && covered.to > covered.from;
+    impl->steadyCovers = held ? impl->steadyCovers + 1 : 0;
+    impl->lastCoverRows = covered;
+    impl->coverRows = impl->skippedRows = {};
+    // The background left out rows nothing covered this time (the ground moved or went): the frame
+    // is drawn again with the whole background.
+    if (skipped.to > skipped.from && !(covered.from <= skipped.from && covered.to >= skipped.to)) {
+        impl->steadyCovers = 0;
+        drawFrame(clear);
+    }
 }
 
 void Renderer::flushClear()
@@ -1052,11 +1081,24 @@ void Renderer::DrawSprite(const Sprite& s, const Rect& dest, float rotationDegre
         if (std::fabs(dst.w - c->w) < 1 && std::fabs(dst.h - c->h) < 1) {
             // Placed as the renderer places a float rectangle: truncated.
             const SDL_Rect exact{static_cast<int>(dst.x), static_cast<int>(dst.y), c->w, c->h};
+            const bool unclippedOpaque = c->opaque && byte(color.a) == 255 && !SDL_RenderIsClipEnabled(renderer);
             // An opaque picture over the whole frame (the background) leaves nothing to clear.
-            if (impl->clearPending && c->opaque && byte(color.a) == 255 && exact.x <= 0 && exact.y <= 0 &&
-                exact.x + exact.w >= logicalW && exact.y + exact.h >= logicalH && !SDL_RenderIsClipEnabled(renderer))
-                impl->clearPending = false;
+            const bool whole = impl->clearPending && unclippedOpaque && exact.x <= 0 && exact.y <= 0 &&
+                               exact.x + exact.w >= logicalW && exact.y + exact.h >= logicalH;
+            if (whole) impl->clearPending = false;
             flushClear();
+            const Impl::Rows under = impl->lastCoverRows;
+            if (whole && impl->software && impl->steadyCovers >= 2 && under.to > under.from) {
+                // Not under the rows the ground covers again later in the frame.
+                for (const auto& [from, to] : {std::pair{0, under.from}, std::pair{under.to, logicalH}}) {
+                    if (to <= from) continue;
+                    const SDL_Rect src{-exact.x, from - exact.y, logicalW, to - from}, rows{0, from, logicalW, to - from};
+                    SDL_RenderCopy(renderer, c->texture, &src, &rows);
+                }
+                impl->skippedRows = under;
+                return;
+            }
+            if (unclippedOpaque && !whole) impl->noteCover(exact, logicalW, logicalH);
             copyCovered(renderer, *c, exact, color);
             return;
         }
@@ -1171,6 +1213,7 @@ void Renderer::DrawSpriteSliced(const Sprite& s, const Rect& dest, const float b
         it->second.lastUse = impl->frame;
         tint(it->second, color);
         const SDL_Rect exact{static_cast<int>(dest.x), static_cast<int>(dest.y), w, h};
+        if (it->second.opaque && byte(color.a) == 255 && !SDL_RenderIsClipEnabled(renderer)) impl->noteCover(exact, logicalW, logicalH);
         copyCovered(renderer, it->second, exact, color);
         return;
     }

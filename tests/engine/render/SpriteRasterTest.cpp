@@ -179,3 +179,62 @@ TEST(TurnedCopies, keptCopiesDrawAsFreshOnes)
     EXPECT_NE(std::count(drawn[0].begin(), drawn[0].end(), drawn[0][0]), static_cast<long>(drawn[0].size()));
 }
 }  // namespace
+
+namespace {
+// The background is not copied under the rows an opaque picture as wide as the frame (the ground)
+// has covered in the last frames: frames where that ground holds, moves, goes and comes back must
+// be drawn as a renderer that has seen none of them draws them.
+std::vector<std::uint32_t> drawOverGround(Renderer& r, const Sprite& sky, const Sprite& ground, float groundY)
+{
+    struct Scene : WorldDrawable {
+        const Sprite *sky = nullptr, *ground = nullptr;
+        float y = 0;
+        int sortingOrder() const override { return 0; }
+        void DrawWorld(Renderer& r) override
+        {
+            r.DrawSprite(*sky, {0, 0, 1080, 1920}, 0, {1, 1, 1, 1});
+            if (y > 0) r.DrawSprite(*ground, {-20, y, 1120, 440}, 0, {1, 1, 1, 1});
+        }
+    } scene;
+    scene.sky = &sky;
+    scene.ground = &ground;
+    scene.y = groundY;
+    r.AddWorld(&scene);
+    r.RenderFrame({0, 0, 0, 1});
+    r.RemoveWorld(&scene);
+    std::vector<std::uint32_t> argb;
+    std::string error;
+    EXPECT_TRUE(r.ReadFrame(argb, &error)) << error;
+    return argb;
+}
+
+TEST(BackgroundUnderGround, framesWhereTheGroundMovesOrGoesDrawAsFreshOnes)
+{
+    const Sprite sky("sky.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1080 1920">
+        <rect width="1080" height="1920" fill="#7ccaf0"/><circle cx="540" cy="1600" r="500" fill="#f0e060"/></svg>)",
+                     {1080, 1920});
+    const Sprite ground("ground.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1120 440">
+        <rect width="1120" height="440" fill="#805020"/><rect y="0" width="1120" height="40" fill="#40a020"/></svg>)",
+                        {1120, 440});
+    const float groundAt[] = {1480, 1480, 1480, 1480, 1400, 1400, 1400, 1400, 0, 1480, 1480, 1480, 1480, 1600};
+    WindowOptions options;
+    options.headless = true;
+    std::string error;
+    std::vector<std::vector<std::uint32_t>> drawn;
+    {
+        Window kept;
+        ASSERT_TRUE(kept.Open(options, &error)) << error;
+        for (float y : groundAt) drawn.push_back(drawOverGround(kept.renderer(), sky, ground, y));
+    }
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i) + ", ground at " + std::to_string(groundAt[i]));
+        Window fresh;
+        ASSERT_TRUE(fresh.Open(options, &error)) << error;
+        const std::vector<std::uint32_t> expected = drawOverGround(fresh.renderer(), sky, ground, groundAt[i]);
+        ASSERT_EQ(expected.size(), drawn[i].size());
+        long differing = 0;
+        for (std::size_t k = 0; k < expected.size(); ++k) differing += expected[k] != drawn[i][k];
+        EXPECT_EQ(differing, 0);
+    }
+}
+}  // namespace
