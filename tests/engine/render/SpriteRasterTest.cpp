@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -114,25 +115,15 @@ TEST_F(RendererFill, largeAndSmallTranslucentFillsBlendAlike)
 }  // namespace
 
 namespace {
-// Parts of people are turned copies, kept from frame to frame while their angle holds: every frame
-// of a sequence where the angles hold, change and come back must be drawn as a renderer that has
-// seen none of the frames before draws it.
-struct TurnedPart {
-    const Sprite* sprite;
-    float x, y, degrees;
-};
-
-std::vector<std::uint32_t> drawParts(Renderer& r, const std::vector<TurnedPart>& parts)
+// One frame of world drawing by `draw`, read back.
+std::vector<std::uint32_t> drawWorld(Renderer& r, const std::function<void(Renderer&)>& draw)
 {
-    struct Parts : WorldDrawable {
-        const std::vector<TurnedPart>* list = nullptr;
+    struct Drawing : WorldDrawable {
+        const std::function<void(Renderer&)>* draw = nullptr;
         int sortingOrder() const override { return 0; }
-        void DrawWorld(Renderer& r) override
-        {
-            for (const TurnedPart& p : *list) r.DrawSprite(*p.sprite, {p.x, p.y, 60, 90}, p.degrees, {1, 1, 1, 1});
-        }
+        void DrawWorld(Renderer& r) override { (*draw)(r); }
     } drawable;
-    drawable.list = &parts;
+    drawable.draw = &draw;
     r.AddWorld(&drawable);
     r.RenderFrame({0.4f, 0.7f, 0.9f, 1});
     r.RemoveWorld(&drawable);
@@ -142,20 +133,10 @@ std::vector<std::uint32_t> drawParts(Renderer& r, const std::vector<TurnedPart>&
     return argb;
 }
 
-TEST(TurnedCopies, keptCopiesDrawAsFreshOnes)
+// Frames 0..count-1 drawn by one renderer in turn must each be drawn as a renderer that has seen
+// none of the others draws it: what is kept from frame to frame changes nothing on screen.
+void expectEachFrameAsFresh(std::size_t count, const std::function<void(Renderer&, std::size_t)>& frame)
 {
-    const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 60 90">
-        <rect x="8" y="6" width="44" height="78" rx="12" fill="#d04020"/><circle cx="30" cy="30" r="12" fill="#20a0e0"/></svg>)";
-    const std::string other = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 60 90">
-        <ellipse cx="30" cy="45" rx="26" ry="40" fill="#30c050"/></svg>)";
-    const Sprite arm("arm.svg", svg, {60, 90}), leg("leg.svg", other, {60, 90});
-    const std::vector<std::vector<TurnedPart>> frames = {
-        {{&arm, 100, 100, 12.5f}, {&leg, 300, 100, -7}},
-        {{&arm, 100, 100, 12.5f}, {&leg, 300, 100, -7}},  // both held
-        {{&arm, 140, 120, 12.5f}, {&leg, 300, 100, -7.25f}},  // one moved, one turned a little
-        {{&leg, 100, 100, 12.5f}, {&arm, 300, 100, -7}},  // the pictures swapped at angles seen before
-        {{&arm, 100, 100, 12.5f}, {&arm, 500, 300, 12.5f}, {&leg, 300, 100, 33}},
-    };
     WindowOptions options;
     options.headless = true;
     std::string error;
@@ -163,51 +144,48 @@ TEST(TurnedCopies, keptCopiesDrawAsFreshOnes)
     {
         Window kept;
         ASSERT_TRUE(kept.Open(options, &error)) << error;
-        for (const auto& parts : frames) drawn.push_back(drawParts(kept.renderer(), parts));
+        for (std::size_t i = 0; i < count; ++i) drawn.push_back(drawWorld(kept.renderer(), [&](Renderer& r) { frame(r, i); }));
     }
-    for (std::size_t i = 0; i < frames.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
         Window fresh;
         ASSERT_TRUE(fresh.Open(options, &error)) << error;
-        const std::vector<std::uint32_t> expected = drawParts(fresh.renderer(), frames[i]);
+        const std::vector<std::uint32_t> expected = drawWorld(fresh.renderer(), [&](Renderer& r) { frame(r, i); });
         ASSERT_EQ(expected.size(), drawn[i].size());
         long differing = 0;
         for (std::size_t k = 0; k < expected.size(); ++k) differing += expected[k] != drawn[i][k];
         EXPECT_EQ(differing, 0);
+        // Something is drawn at all: the frame is not one colour.
+        EXPECT_NE(std::count(expected.begin(), expected.end(), expected[0]), static_cast<long>(expected.size()));
     }
-    // The parts are drawn at all: the first frame is not the plain clear colour.
-    EXPECT_NE(std::count(drawn[0].begin(), drawn[0].end(), drawn[0][0]), static_cast<long>(drawn[0].size()));
 }
-}  // namespace
 
-namespace {
-// The background is not copied under the rows an opaque picture as wide as the frame (the ground)
-// has covered in the last frames: frames where that ground holds, moves, goes and comes back must
-// be drawn as a renderer that has seen none of them draws them.
-std::vector<std::uint32_t> drawOverGround(Renderer& r, const Sprite& sky, const Sprite& ground, float groundY)
+// Parts of people are turned copies, kept from frame to frame while their angle holds.
+TEST(TurnedCopies, keptCopiesDrawAsFreshOnes)
 {
-    struct Scene : WorldDrawable {
-        const Sprite *sky = nullptr, *ground = nullptr;
-        float y = 0;
-        int sortingOrder() const override { return 0; }
-        void DrawWorld(Renderer& r) override
-        {
-            r.DrawSprite(*sky, {0, 0, 1080, 1920}, 0, {1, 1, 1, 1});
-            if (y > 0) r.DrawSprite(*ground, {-20, y, 1120, 440}, 0, {1, 1, 1, 1});
-        }
-    } scene;
-    scene.sky = &sky;
-    scene.ground = &ground;
-    scene.y = groundY;
-    r.AddWorld(&scene);
-    r.RenderFrame({0, 0, 0, 1});
-    r.RemoveWorld(&scene);
-    std::vector<std::uint32_t> argb;
-    std::string error;
-    EXPECT_TRUE(r.ReadFrame(argb, &error)) << error;
-    return argb;
+    const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 60 90">
+        <rect x="8" y="6" width="44" height="78" rx="12" fill="#d04020"/><circle cx="30" cy="30" r="12" fill="#20a0e0"/></svg>)";
+    const std::string other = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 60 90">
+        <ellipse cx="30" cy="45" rx="26" ry="40" fill="#30c050"/></svg>)";
+    const Sprite arm("arm.svg", svg, {60, 90}), leg("leg.svg", other, {60, 90});
+    struct Part {
+        const Sprite* sprite;
+        float x, y, degrees;
+    };
+    const std::vector<std::vector<Part>> frames = {
+        {{&arm, 100, 100, 12.5f}, {&leg, 300, 100, -7}},
+        {{&arm, 100, 100, 12.5f}, {&leg, 300, 100, -7}},  // both held
+        {{&arm, 140, 120, 12.5f}, {&leg, 300, 100, -7.25f}},  // one moved, one turned a little
+        {{&leg, 100, 100, 12.5f}, {&arm, 300, 100, -7}},  // the pictures swapped at angles seen before
+        {{&arm, 100, 100, 12.5f}, {&arm, 500, 300, 12.5f}, {&leg, 300, 100, 33}},
+    };
+    expectEachFrameAsFresh(frames.size(), [&](Renderer& r, std::size_t i) {
+        for (const Part& p : frames[i]) r.DrawSprite(*p.sprite, {p.x, p.y, 60, 90}, p.degrees, {1, 1, 1, 1});
+    });
 }
 
+// The background is not copied under the rows an opaque picture as wide as the frame (the ground)
+// has covered in the last frames, so frames where it holds, moves, goes and comes back are the test.
 TEST(BackgroundUnderGround, framesWhereTheGroundMovesOrGoesDrawAsFreshOnes)
 {
     const Sprite sky("sky.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1080 1920">
@@ -217,24 +195,9 @@ TEST(BackgroundUnderGround, framesWhereTheGroundMovesOrGoesDrawAsFreshOnes)
         <rect width="1120" height="440" fill="#805020"/><rect y="0" width="1120" height="40" fill="#40a020"/></svg>)",
                         {1120, 440});
     const float groundAt[] = {1480, 1480, 1480, 1480, 1400, 1400, 1400, 1400, 0, 1480, 1480, 1480, 1480, 1600};
-    WindowOptions options;
-    options.headless = true;
-    std::string error;
-    std::vector<std::vector<std::uint32_t>> drawn;
-    {
-        Window kept;
-        ASSERT_TRUE(kept.Open(options, &error)) << error;
-        for (float y : groundAt) drawn.push_back(drawOverGround(kept.renderer(), sky, ground, y));
-    }
-    for (std::size_t i = 0; i < drawn.size(); ++i) {
-        SCOPED_TRACE("frame " + std::to_string(i) + ", ground at " + std::to_string(groundAt[i]));
-        Window fresh;
-        ASSERT_TRUE(fresh.Open(options, &error)) << error;
-        const std::vector<std::uint32_t> expected = drawOverGround(fresh.renderer(), sky, ground, groundAt[i]);
-        ASSERT_EQ(expected.size(), drawn[i].size());
-        long differing = 0;
-        for (std::size_t k = 0; k < expected.size(); ++k) differing += expected[k] != drawn[i][k];
-        EXPECT_EQ(differing, 0);
-    }
+    expectEachFrameAsFresh(std::size(groundAt), [&](Renderer& r, std::size_t i) {
+        r.DrawSprite(sky, {0, 0, 1080, 1920}, 0, {1, 1, 1, 1});
+        if (groundAt[i] > 0) r.DrawSprite(ground, {-20, groundAt[i], 1120, 440}, 0, {1, 1, 1, 1});
+    });
 }
 }  // namespace
