@@ -43,6 +43,19 @@ bool reachVictory(GamePlay& game)
     return victory->winPS->particleCount() > 0;
 }
 
+// The timed frames, out of line so a profiler can count just them
+// (callgrind --toggle-collect='timeVictoryFrames*'); returns the particles summed over the frames.
+[[gnu::noinline]] long timeVictoryFrames(benchmark::State& state, GamePlay& game)
+{
+    Engine& engine = Engine::Get();
+    long particles = 0;
+    for (auto _ : state) {
+        engine.Tick(1.0f / 60.0f);
+        particles += game.victoryUI->winPS->particleCount();
+    }
+    return particles;
+}
+
 void BM_DrawnVictoryFrame(benchmark::State& state)
 {
     std::string error;
@@ -55,7 +68,6 @@ void BM_DrawnVictoryFrame(benchmark::State& state)
     }
     UserData fresh;  // a first win: the bar draws its mission and fills
     GamePlay* game = fresh.Save() ? BenchGame::Boot() : nullptr;
-    Engine& engine = Engine::Get();
     double drawSeconds = 0;
     BenchGame::DrawInto(window, drawSeconds);
     BenchGame::Frames(30);
@@ -65,16 +77,12 @@ void BM_DrawnVictoryFrame(benchmark::State& state)
         return;
     }
     drawSeconds = 0;
-    int particles = 0;
     const long allocsBefore = Allocations::count();
-    for (auto _ : state) {
-        engine.Tick(1.0f / 60.0f);
-        particles += game->victoryUI->winPS->particleCount();
-    }
+    const long particles = timeVictoryFrames(state, *game);
     const long allocs = Allocations::count() - allocsBefore;
     const double n = static_cast<double>(state.iterations());
     state.counters["draw_ms"] = drawSeconds / n * 1e3;
-    state.counters["particles"] = particles / n;
+    state.counters["particles"] = static_cast<double>(particles) / n;
     if (allocsBefore >= 0) state.counters["allocs_per_frame"] = static_cast<double>(allocs) / n;
     if (!window.renderer().SaveScreenshot(BenchGame::OutputPath("bench_victory_frame.png"), &error))
         state.SkipWithError(error.c_str());
