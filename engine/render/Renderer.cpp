@@ -38,6 +38,14 @@ int quantize(float px)
 
 Uint8 byte(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
+// The whole-pixel sides a copy of side `v` may be truncated to as it moves: a side a float's
+// error from a whole pixel (a part at 91.99999 one frame, 92 the next) can land on either.
+std::pair<int, int> sidesNear(float v)
+{
+    constexpr float slack = 1.0f / 64;
+    return {static_cast<int>(std::max(0.0f, v - slack)), static_cast<int>(v + slack)};
+}
+
 struct CachedTexture {
     SDL_Texture* texture = nullptr;
     int w = 0, h = 0;
@@ -193,7 +201,8 @@ struct Renderer::Impl {
     SpriteRasterSizes spriteSizes;
     // Looked up by references to the caller's strings: a lookup copies nothing.
     std::map<std::tuple<std::string, std::string, int, int>, CachedTexture, std::less<>> texts;
-    std::map<std::tuple<std::string, int, int>, TTF_Font*> fonts;
+    // By asset path, size and outline; found without building a key, as text is measured every frame.
+    std::map<std::tuple<std::string, int, int>, TTF_Font*, std::less<>> fonts;
     std::map<std::tuple<std::uint64_t, int, int, int>, CachedTexture> sliced;
     // Large translucent fills (screen dims) as opaque pictures of their colour copied with an
     // alpha: the software renderer blends those several times faster than a filled rectangle.
@@ -267,7 +276,7 @@ struct Renderer::Impl {
     TurnedCopy* keptTurn(SDL_Renderer* r, const CachedTexture& c, int w, int h, double degrees, SDL_FPoint center, int way,
                          const SoftwareTurn& turn);
 
-    TTF_Font* font(const std::string& path, int size, int outline)
+    TTF_Font* font(const std::string& assetPath, int size, int outline)
     {
         if (!ttfStarted) {
             if (TTF_Init() != 0) {
@@ -276,10 +285,10 @@ struct Renderer::Impl {
             }
             ttfStarted = true;
         }
-        auto key = std::make_tuple(path, size, outline);
-        if (auto it = fonts.find(key); it != fonts.end()) return it->second;
+        if (auto it = fonts.find(std::tie(assetPath, size, outline)); it != fonts.end()) return it->second;
         // One font object per outline width: changing the outline drops the glyph cache.
         TTF_Font* f = nullptr;
+        const std::string path = Assets::Path(assetPath);
         if (const auto* bytes = fontFile(path)) {
             // The fonts read the shared bytes lazily; they live as long as this renderer.
             SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
@@ -290,7 +299,7 @@ struct Renderer::Impl {
             }
         }
         if (f && outline > 0) TTF_SetFontOutline(f, outline);
-        fonts[key] = f;
+        fonts[std::make_tuple(assetPath, size, outline)] = f;
         return f;
     }
 
@@ -744,6 +753,21 @@ CachedTexture* spriteRaster(SpriteCache& cache, SDL_Renderer* r, const Sprite& s
     return it->second.texture ? &it->second : nullptr;
 }
 
+// The kept raster of `s` at w x h, made if missing; `exact`: at that very size (see rasterise's stretchTo).
+CachedTexture* rasterAt(SpriteCache& cache, SDL_Renderer* r, const Sprite& s, int w, int h, bool exact, std::uint64_t frame)
+{
+    const auto key = std::make_tuple(s.id(), w, h);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        CachedTexture c;
+        c.texture = rasterise(r, s, w, h, c, exact);
+        if (c.texture) SDL_QueryTexture(c.texture, nullptr, nullptr, &c.w, &c.h);
+        it = cache.emplace(key, c).first;
+    }
+    it->second.lastUse = frame;
+    return it->second.texture ? &it->second : nullptr;
+}
+
 // The raster a UI sprite drawn at `w` x `h` is copied from (see SpriteRasterSizes).
 CachedTexture* sizedRaster(SpriteCache& cache, SpriteRasterSizes& sizes, SDL_Renderer* r, const Sprite& s, float w, float h,
                              std::uint64_t frame)
@@ -755,18 +779,17 @@ CachedTexture* sizedRaster(SpriteCache& cache, SpriteRasterSizes& sizes, SDL_Ren
     const auto first = cache.lower_bound(std::make_tuple(s.id(), 0, 0));
     const bool haveAny = first != cache.end() && std::get<0>(first->first) == s.id();
     const SpriteRasterSizes::Choice choice = sizes.Choose(s, w, h, frame, haveExact, haveAny);
-    if (!haveExact) {
-        const auto key = std::make_tuple(s.id(), choice.w, choice.h);
-        it = cache.find(key);
-        if (it == cache.end()) {
-            CachedTexture c;
-            c.texture = rasterise(r, s, choice.w, choice.h, c, choice.exact);
-            if (c.texture) SDL_QueryTexture(c.texture, nullptr, nullptr, &c.w, &c.h);
-            it = cache.emplace(key, c).first;
-        }
-    }
+    if (!haveExact) return rasterAt(cache, r, s, choice.w, choice.h, choice.exact, frame);
     it->second.lastUse = frame;
-    return it->second.texture ? &it->second : nullptr;
+    return &it->second;
+}
+
+// The raster a UI sprite that has settled at `w` x `h` is copied from (the exact size), made if missing.
+CachedTexture* settledRaster(SpriteCache& cache, SDL_Renderer* r, const Sprite& s, float w, float h, std::uint64_t frame)
+{
+    const int ew = std::clamp(static_cast<int>(std::lround(w)), 1, SpriteRasterSizes::maxSide);
+    const int eh = std::clamp(static_cast<int>(std::lround(h)), 1, SpriteRasterSizes::maxSide);
+    return rasterAt(cache, r, s, ew, eh, true, frame);
 }
 
 // The pixels of the sprite raster `c`, made again from the SVG the first time they are asked for.
@@ -1118,9 +1141,9 @@ void Renderer::DrawSprite(const Sprite& s, const Rect& dest, float rotationDegre
 void Renderer::PrepareSprite(const Sprite& s, const Rect& dest, float rotationDegrees, bool flipX, bool flipY)
 {
     if (!renderer || dest.w == 0 || dest.h == 0) return;
-    // The same raster choice as DrawSprite's.
+    // The raster DrawSprite copies from once the picture holds still at this size.
     const bool sized = impl->drawingScreen && !flipX && !flipY && dest.w > 0 && dest.h > 0;
-    CachedTexture* c = sized ? sizedRaster(impl->sprites, impl->spriteSizes, renderer, s, dest.w, dest.h, impl->frame)
+    CachedTexture* c = sized ? settledRaster(impl->sprites, renderer, s, dest.w, dest.h, impl->frame)
                              : spriteRaster(impl->sprites, renderer, s, dest.w, dest.h, impl->frame);
     if (!c || !impl->software) return;
     if (dest.w < 0) flipX = !flipX;
@@ -1128,16 +1151,21 @@ void Renderer::PrepareSprite(const Sprite& s, const Rect& dest, float rotationDe
     const float w = std::fabs(dest.w), h = std::fabs(dest.h);
     const bool turned = rotationDegrees != 0 || flipX || flipY;
     if (!turned && std::fabs(w - c->w) < 1 && std::fabs(h - c->h) < 1) return;
-    // The stretched copies are made at the truncated size, as drawStretched and drawTurned make them.
-    const int tw = static_cast<int>(w), th = static_cast<int>(h);
-    if (tw <= 0 || th <= 0) return;
-    if (tw == c->w && th == c->h) {
-        if (turned) pixelsOf(*c, s);
-    } else if (!impl->drawingScreen) {
-        impl->stretchedRaster(renderer, *c, s, tw, th, !turned);
-    } else {
-        pixelsOf(*c, s);
-    }
+    // The stretched copies are made at the truncated sizes drawStretched and drawTurned make them,
+    // on both sides of a whole pixel the size is within a float's error of.
+    const auto [w0, w1] = sidesNear(w);
+    const auto [h0, h1] = sidesNear(h);
+    for (const int tw : {w0, w1})
+        for (const int th : {h0, h1}) {
+            if (tw <= 0 || th <= 0) continue;
+            if (tw == c->w && th == c->h) {
+                if (turned) pixelsOf(*c, s);
+            } else if (!impl->drawingScreen) {
+                impl->stretchedRaster(renderer, *c, s, tw, th, !turned);
+            } else {
+                pixelsOf(*c, s);
+            }
+        }
 }
 
 namespace {
@@ -1316,7 +1344,7 @@ void Renderer::DrawText(const std::string& text, const std::string& fontPath, in
         auto it = impl->texts.find(std::tie(text, fontPath, sizeKey, wrap));
         if (it == impl->texts.end()) {
             CachedTexture ct;
-            if (TTF_Font* f = impl->font(Assets::Path(fontPath), sizePx, outline)) {
+            if (TTF_Font* f = impl->font(fontPath, sizePx, outline)) {
                 ct.texture = renderText(renderer, f, text, wrap, align);
                 if (ct.texture) SDL_QueryTexture(ct.texture, nullptr, nullptr, &ct.w, &ct.h);
             }
@@ -1333,7 +1361,7 @@ void Renderer::DrawText(const std::string& text, const std::string& fontPath, in
             else e.askedRgb = rgb, e.steadyDraws = 0;
             if (e.tintedRgb != rgb && e.steadyDraws >= 3) {
                 const SDL_Color fg{byte(c.r), byte(c.g), byte(c.b), 255};
-                TTF_Font* f = impl->font(Assets::Path(fontPath), sizePx, outline);
+                TTF_Font* f = impl->font(fontPath, sizePx, outline);
                 if (SDL_Texture* t = f ? renderText(renderer, f, text, wrap, align, fg) : nullptr) {
                     if (e.tinted) SDL_DestroyTexture(e.tinted);
                     e.tinted = t;
@@ -1399,7 +1427,7 @@ void Renderer::DrawText(const std::string& text, const std::string& fontPath, in
 
 Vec2 Renderer::MeasureText(const std::string& text, const std::string& fontPath, int sizePx)
 {
-    TTF_Font* f = impl->font(Assets::Path(fontPath), sizePx, 0);
+    TTF_Font* f = impl->font(fontPath, sizePx, 0);
     int w = 0, h = 0;
     if (f && !text.empty()) TTF_SizeUTF8(f, text.c_str(), &w, &h);
     else if (f) h = TTF_FontHeight(f);

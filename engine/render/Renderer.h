@@ -76,7 +76,7 @@ public:
     void DrawSprite(const Sprite& s, const Rect& dest, float rotationDegrees, Color tint, Vec2 pivot = {0.5f, 0.5f},
                     bool flipX = false, bool flipY = false);
     // Makes the rasters DrawSprite would copy from for the same arguments, without drawing, so a
-    // picture first shown later costs nothing then.
+    // picture first shown later costs nothing then (a UI picture: once it holds still at that size).
     void PrepareSprite(const Sprite& s, const Rect& dest, float rotationDegrees, bool flipX = false, bool flipY = false);
     // Nine-slice: `border` is the unscaled edge size in sprite units (left, top, right, bottom).
     void DrawSpriteSliced(const Sprite& s, const Rect& dest, const float border[4], float borderScale, Color tint);

@@ -90,13 +90,7 @@ void SkeletonAnimation::DrawWorld(Renderer& r)
     if (!prepared) {
         // A blink or a bigger hand first shown mid-level would be rasterised then, a hitch in play.
         prepared = true;
-        std::vector<SkeletonAffine> keyedBones;
-        std::vector<SkeletonSlotPose> keyedSlots;
-        player.ForEachKeyedPose([&](const SkeletonPlayer& p) {
-            p.ComputeBones(keyedBones);
-            p.ComputeSlots(keyedBones, keyedSlots);
-            PrepareSkeletonSlots(r, keyedSlots, toScreen);
-        });
+        PrepareKeyedPoses(r, player, toScreen);
     }
     DrawSkeletonSlots(r, slots, toScreen, color);
 }

@@ -21,6 +21,7 @@ struct SkeletonAffine {
     // The direction of the local x axis, in degrees.
     float rotationDegrees() const;
     float determinant() const { return a * d - b * c; }
+    bool operator==(const SkeletonAffine&) const = default;
     SkeletonAffine operator*(const SkeletonAffine& o) const
     {
         return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d, a * o.tx + c * o.ty + tx,

@@ -34,6 +34,7 @@ bool SkeletonGraphic::SetAnimation(int track, const std::string& name, bool loop
 void SkeletonGraphic::Initialize(bool overwrite)
 {
     if (!overwrite && player.data() && player.data() == skeletonDataAsset) return;
+    prepared = false;
     const bool fresh = player.currentName().empty();
     player.setData(skeletonDataAsset);
     if (fresh && skeletonDataAsset && !animationName.empty()) player.SetAnimation(animationName, loop);
@@ -56,5 +57,16 @@ void SkeletonGraphic::Draw(Renderer& r, const UIFrame& frame, float alpha)
     // Rig metres (y up) to the frame's local pixels (y down), centred in the rectangle.
     const float sx = flipX ? -pixelsPerMetre : pixelsPerMetre;
     const SkeletonAffine toLocal{sx, 0, 0, -pixelsPerMetre, centre.x + offset.x, centre.y - offset.y};
-    DrawSkeletonSlots(r, slots, toScreen * toLocal, c);
+    const SkeletonAffine placement = toScreen * toLocal;
+    const bool held = placement == lastPlacement;
+    if (held && placementHeld && !(prepared && placement == preparedPlacement)) {
+        // Held still for three draws, as a UI picture's size is taken as settled: a blink or a
+        // bigger hand first shown after that would be rasterised in the middle of the preview.
+        prepared = true;
+        preparedPlacement = placement;
+        PrepareKeyedPoses(r, player, placement);
+    }
+    placementHeld = held;
+    lastPlacement = placement;
+    DrawSkeletonSlots(r, slots, placement, c);
 }

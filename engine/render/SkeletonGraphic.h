@@ -38,4 +38,11 @@ private:
     SkeletonPlayer player;
     std::vector<SkeletonAffine> bones;
     std::vector<SkeletonSlotPose> slots;
+    // The rig's placement on screen at the last draw, and the placement its keyed attachments'
+    // rasters were made for: UI rigs grow and shrink with their panels, so they are made once the
+    // placement holds still.
+    SkeletonAffine lastPlacement;
+    bool placementHeld = false;
+    SkeletonAffine preparedPlacement;
+    bool prepared = false;
 };

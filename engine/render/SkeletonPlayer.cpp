@@ -186,6 +186,17 @@ void PrepareSkeletonSlots(Renderer& r, const std::vector<SkeletonSlotPose>& slot
     }
 }
 
+void PrepareKeyedPoses(Renderer& r, const SkeletonPlayer& player, const SkeletonAffine& toScreen)
+{
+    std::vector<SkeletonAffine> bones;
+    std::vector<SkeletonSlotPose> slots;
+    player.ForEachKeyedPose([&](const SkeletonPlayer& p) {
+        p.ComputeBones(bones);
+        p.ComputeSlots(bones, slots);
+        PrepareSkeletonSlots(r, slots, toScreen);
+    });
+}
+
 void SkeletonPlayer::ForEachKeyedPose(const std::function<void(const SkeletonPlayer&)>& pose) const
 {
     if (!rig) return;

@@ -70,3 +70,5 @@ class Renderer;
 void DrawSkeletonSlots(Renderer& r, const std::vector<SkeletonSlotPose>& slots, const SkeletonAffine& toScreen, Color tint);
 // Makes the rasters those slots would be drawn from, without drawing.
 void PrepareSkeletonSlots(Renderer& r, const std::vector<SkeletonSlotPose>& slots, const SkeletonAffine& toScreen);
+// Makes the rasters of every keyed pose of the player's rig (see ForEachKeyedPose) placed through `toScreen`.
+void PrepareKeyedPoses(Renderer& r, const SkeletonPlayer& player, const SkeletonAffine& toScreen);

@@ -101,12 +101,26 @@ const Text::Layout& Text::LayoutFor(Vec2 size) const
         k.lineSpacing == lineSpacing && k.alignment == alignment && k.wordWrap == wordWrap && k.bestFit == bestFit &&
         k.measurer == measurer && k.text == text && k.font == fontPath())
         return cached;
-    cachedKey = {text, fontPath(), fontSize, minFontSize, size.x, size.y, lineSpacing, alignment, wordWrap, bestFit, measurer};
+    // Assigned in place, so a label whose text changes each frame (a counter) reuses its strings.
+    cachedKey.text = text;
+    cachedKey.font = fontPath();
+    cachedKey.fontSize = fontSize;
+    cachedKey.minFontSize = minFontSize;
+    cachedKey.w = size.x;
+    cachedKey.h = size.y;
+    cachedKey.lineSpacing = lineSpacing;
+    cachedKey.alignment = alignment;
+    cachedKey.wordWrap = wordWrap;
+    cachedKey.bestFit = bestFit;
+    cachedKey.measurer = measurer;
     Layout& out = cached;
     parseMarkup(text, out.plain, out.links);
     const std::string& plain = out.plain;
 
-    auto width = [&](std::size_t b, std::size_t e, int px) { return measure(plain.substr(b, e - b), px).x; };
+    auto width = [&](std::size_t b, std::size_t e, int px) {
+        piece.assign(plain, b, e - b);
+        return measure(piece, px).x;
+    };
     // Breaks lines at newlines and, when wrapping, at the last space that keeps a line inside
     // the rectangle; a word wider than the rectangle stays whole on its own line.
     auto breakLines = [&](int px, std::vector<Line>& lines) {
@@ -244,7 +258,8 @@ void Text::Draw(Renderer& r, const UIFrame& frame, float alpha)
         const Vec2 centre = frame.ToScreen(
             {box.x + line.x + line.width / 2, box.y + line.y + layout.lineHeight / 2});
         const float w = std::ceil(line.width) + 2.0f * static_cast<float>(outlinePx) + 16.0f, h = layout.lineHeight;
-        r.DrawText(layout.plain.substr(line.begin, line.end - line.begin), fontPath(), layout.fontSize,
+        piece.assign(layout.plain, line.begin, line.end - line.begin);
+        r.DrawText(piece, fontPath(), layout.fontSize,
                    {centre.x - w / 2, centre.y - h / 2, w, h}, TextAlign::MiddleCenter, c, outlinePx, oc, rotation,
                    {std::fabs(scale.x), scale.y});
     }

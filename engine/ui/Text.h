@@ -70,4 +70,5 @@ private:
     };
     mutable CacheKey cachedKey;
     mutable Layout cached;
+    mutable std::string piece;  // a line or word being measured or drawn, kept so it does not allocate
 };
