@@ -721,11 +721,17 @@ SDL_Texture* rasterise(SDL_Renderer* renderer, const Sprite& s, int w, int h, Ca
     if (!out.opaque) out.solid = solidBlock(surface);
     if (out.solid.w > 0) makeEdges(renderer, surface, out);
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, surface);
+    SDL_RendererInfo info{};
+    const bool software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
+                          surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+    // The software renderer blends only the box that is not transparent.
+    if (software) {
+        out.covered = SoftwareTurn::Covered(static_cast<const std::uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch / 4);
+        out.coveredKnown = true;
+    }
     // The software renderer stretches and turns small rasters from their pixels (the parts of
     // people, animated UI): kept, rather than rasterised a second time when first needed.
-    SDL_RendererInfo info{};
-    const bool keep = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
-                      surface->format->format == SDL_PIXELFORMAT_ARGB8888 && surface->w * surface->h <= 256 * 256;
+    const bool keep = software && surface->w * surface->h <= 256 * 256;
     if (keep) out.pixels = surface;
     else SDL_FreeSurface(surface);
     if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
@@ -827,13 +833,27 @@ void tint(const CachedTexture& c, Color color)
     SDL_SetTextureBlendMode(c.texture, c.opaque && byte(color.a) == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
 }
 
+// A one-to-one copy of `texture` (raster `c`'s pixels) to `at`, cut to the box that is not
+// transparent when that is known: blending a transparent pixel leaves the frame as it was.
+void copyShown(SDL_Renderer* renderer, const CachedTexture& c, SDL_Texture* texture, const SDL_Rect& at)
+{
+    if (!c.coveredKnown) {
+        SDL_RenderCopy(renderer, texture, nullptr, &at);
+        return;
+    }
+    const SoftwareTurn::Box& b = c.covered;
+    if (b.w <= 0 || b.h <= 0) return;
+    const SDL_Rect src{b.x, b.y, b.w, b.h}, dst{at.x + b.x, at.y + b.y, b.w, b.h};
+    SDL_RenderCopy(renderer, texture, &src, &dst);
+}
+
 // A one-to-one copy of a tinted raster to `at`: its covered block unblended and the edges around
 // it blended, or the whole raster as tinted when it has no block or is faded.
 void copyCovered(SDL_Renderer* renderer, const CachedTexture& c, const SDL_Rect& at, Color color)
 {
     const SDL_Rect& in = c.solid;
     if (in.w <= 0 || byte(color.a) < 255) {
-        SDL_RenderCopy(renderer, c.texture, nullptr, &at);
+        copyShown(renderer, c, c.texture, at);
         return;
     }
     SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
@@ -873,6 +893,10 @@ CachedTexture* Renderer::Impl::stretchedRaster(SDL_Renderer* r, CachedTexture& c
             made.w = w;
             made.h = h;
             made.opaque = c.opaque;  // blends of covered pixels are covered
+            if (made.pixels) {
+                made.covered = SoftwareTurn::Covered(static_cast<const std::uint32_t*>(made.pixels->pixels), w, h, made.pixels->pitch / 4);
+                made.coveredKnown = true;
+            }
         }
         it = stretched.emplace(key, made).first;
     }
@@ -932,7 +956,7 @@ bool Renderer::Impl::drawStretched(SDL_Renderer* r, CachedTexture& c, const Spri
     const SDL_Rect to{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w), static_cast<int>(dst.h)};
     if (to.w <= 0 || to.h <= 0) return true;
     if (to.w == c.w && to.h == c.h) {
-        SDL_RenderCopy(r, c.texture, nullptr, &to);
+        copyShown(r, c, c.texture, to);
         return true;
     }
     if (clipCuts(r, to)) return false;
@@ -942,7 +966,7 @@ bool Renderer::Impl::drawStretched(SDL_Renderer* r, CachedTexture& c, const Spri
         CachedTexture* st = stretchedRaster(r, c, s, to.w, to.h, true);
         if (!st) return false;
         tint(*st, color);
-        SDL_RenderCopy(r, st->texture, nullptr, &to);
+        copyShown(r, *st, st->texture, to);
         return true;
     }
     // The UI draws a raster stretched only while its size is changing: stretched each frame.
@@ -982,8 +1006,8 @@ bool Renderer::Impl::drawTurned(SDL_Renderer* r, CachedTexture& c, const Sprite&
         const SDL_Surface* p = kept->pixels;
         kept->covered = SoftwareTurn::Covered(static_cast<const std::uint32_t*>(p->pixels), p->w, p->h, p->pitch / 4);
         kept->coveredKnown = true;
-        kept->turnId = ++turnIds;
     }
+    if (kept && kept->turnId == 0) kept->turnId = ++turnIds;
     const bool tinted = (byte(color.r) & byte(color.g) & byte(color.b)) != 255, faded = byte(color.a) != 255;
     const int way = (flipX ? 1 : 0) | (flipY ? 2 : 0) | (tinted ? 4 : 0) | (faded ? 8 : 0);
     TurnedCopy* keep = kept ? keptTurn(r, *kept, to.w, to.h, degreesClockwise, center, way, turn) : nullptr;
