@@ -267,6 +267,8 @@ struct Renderer::Impl {
     bool intoWindow = false;
 
     CachedTexture* stretchedRaster(SDL_Renderer* r, CachedTexture& c, const Sprite& s, int w, int h, bool asTexture);
+    CachedTexture* textFor(SDL_Renderer* r, const std::string& text, const std::string& fontPath, int sizePx, int outline,
+                           int wrap, TextAlign align, Color& c, bool prepare, SDL_Texture*& shown);
     Scratch* scratchFor(SDL_Renderer* r, int w, int h, Color color, bool blend);
     void copyScratch(SDL_Renderer* r, Scratch& sc, int w, int h, int x, int y, Color color, bool blend);
     void copyWork(SDL_Renderer* r, int w, int h, int x, int y, Color color, bool blend);
@@ -1357,6 +1359,58 @@ SDL_Texture* renderText(SDL_Renderer* r, TTF_Font* font, const std::string& text
 }
 }  // namespace
 
+// The kept texture of `text` (its outline when `outline` > 0) and in `shown` the texture to copy
+// tinted by `c`, which is changed to the tint left to apply. In software, a text drawn in one colour
+// for a few frames gets a copy rendered in it (at once when `prepare`): colour-modulated blending is
+// SDL's slow path.
+CachedTexture* Renderer::Impl::textFor(SDL_Renderer* r, const std::string& text, const std::string& fontPath, int sizePx,
+                                       int outline, int wrap, TextAlign align, Color& c, bool prepare, SDL_Texture*& shown)
+{
+    const int sizeKey = sizePx * 1000 + outline;
+    auto it = texts.find(std::tie(text, fontPath, sizeKey, wrap));
+    if (it == texts.end()) {
+        CachedTexture ct;
+        if (TTF_Font* f = font(fontPath, sizePx, outline)) {
+            ct.texture = renderText(r, f, text, wrap, align);
+            if (ct.texture) SDL_QueryTexture(ct.texture, nullptr, nullptr, &ct.w, &ct.h);
+        }
+        it = texts.emplace(std::make_tuple(text, fontPath, sizeKey, wrap), ct).first;
+    }
+    CachedTexture& e = it->second;
+    e.lastUse = frame;
+    if (!e.texture) return nullptr;
+    shown = e.texture;
+    const Uint32 rgb = (Uint32{byte(c.r)} << 16) | (Uint32{byte(c.g)} << 8) | byte(c.b);
+    if (software && rgb != 0xffffff) {
+        if (rgb == e.askedRgb) ++e.steadyDraws;
+        else e.askedRgb = rgb, e.steadyDraws = 0;
+        if (e.tintedRgb != rgb && (e.steadyDraws >= 3 || prepare)) {
+            const SDL_Color fg{byte(c.r), byte(c.g), byte(c.b), 255};
+            TTF_Font* f = font(fontPath, sizePx, outline);
+            if (SDL_Texture* t = f ? renderText(r, f, text, wrap, align, fg) : nullptr) {
+                if (e.tinted) SDL_DestroyTexture(e.tinted);
+                e.tinted = t;
+                e.tintedRgb = rgb;
+            }
+        }
+        if (e.tinted && e.tintedRgb == rgb) {
+            shown = e.tinted;
+            c = {1, 1, 1, c.a};
+        }
+    }
+    return &e;
+}
+
+void Renderer::PrepareText(const std::string& text, const std::string& fontPath, int sizePx, const Rect& box,
+                           TextAlign align, Color color, int outlinePx, Color outlineColor)
+{
+    if (!renderer || text.empty() || sizePx <= 0) return;
+    const int wrap = static_cast<int>(box.w);
+    SDL_Texture* shown = nullptr;
+    impl->textFor(renderer, text, fontPath, sizePx, 0, wrap, align, color, true, shown);
+    if (outlinePx > 0) impl->textFor(renderer, text, fontPath, sizePx, outlinePx, wrap, align, outlineColor, true, shown);
+}
+
 void Renderer::DrawText(const std::string& text, const std::string& fontPath, int sizePx, const Rect& box, TextAlign align,
                         Color color, int outlinePx, Color outlineColor, float rotationDegrees, Vec2 scale)
 {
@@ -1364,40 +1418,8 @@ void Renderer::DrawText(const std::string& text, const std::string& fontPath, in
     flushClear();
     const int wrap = static_cast<int>(box.w);
     auto draw = [&](int outline, Color c, CachedTexture*& out, SDL_Texture*& shown) {
-        const int sizeKey = sizePx * 1000 + outline;
-        auto it = impl->texts.find(std::tie(text, fontPath, sizeKey, wrap));
-        if (it == impl->texts.end()) {
-            CachedTexture ct;
-            if (TTF_Font* f = impl->font(fontPath, sizePx, outline)) {
-                ct.texture = renderText(renderer, f, text, wrap, align);
-                if (ct.texture) SDL_QueryTexture(ct.texture, nullptr, nullptr, &ct.w, &ct.h);
-            }
-            it = impl->texts.emplace(std::make_tuple(text, fontPath, sizeKey, wrap), ct).first;
-        }
-        CachedTexture& e = it->second;
-        e.lastUse = impl->frame;
-        out = e.texture ? &e : nullptr;
-        if (!out) return;
-        shown = e.texture;
-        const Uint32 rgb = (Uint32{byte(c.r)} << 16) | (Uint32{byte(c.g)} << 8) | byte(c.b);
-        if (impl->software && rgb != 0xffffff) {
-            if (rgb == e.askedRgb) ++e.steadyDraws;
-            else e.askedRgb = rgb, e.steadyDraws = 0;
-            if (e.tintedRgb != rgb && e.steadyDraws >= 3) {
-                const SDL_Color fg{byte(c.r), byte(c.g), byte(c.b), 255};
-                TTF_Font* f = impl->font(fontPath, sizePx, outline);
-                if (SDL_Texture* t = f ? renderText(renderer, f, text, wrap, align, fg) : nullptr) {
-                    if (e.tinted) SDL_DestroyTexture(e.tinted);
-                    e.tinted = t;
-                    e.tintedRgb = rgb;
-                }
-            }
-            if (e.tinted && e.tintedRgb == rgb) {
-                shown = e.tinted;
-                c = {1, 1, 1, c.a};
-            }
-        }
-        tint(shown, c);
+        out = impl->textFor(renderer, text, fontPath, sizePx, outline, wrap, align, c, false, shown);
+        if (out) tint(shown, c);
     };
     CachedTexture* body = nullptr;
     SDL_Texture* bodyTexture = nullptr;

@@ -88,6 +88,10 @@ public:
     void DrawText(const std::string& text, const std::string& fontPath, int sizePx, const Rect& box, TextAlign align,
                   Color color, int outlinePx, Color outlineColor, float rotationDegrees = 0, Vec2 scale = {1, 1});
     Vec2 MeasureText(const std::string& text, const std::string& fontPath, int sizePx);
+    // Makes the textures DrawText would copy from for the same arguments, without drawing, so a
+    // text shown later (a counter's next values) costs nothing then.
+    void PrepareText(const std::string& text, const std::string& fontPath, int sizePx, const Rect& box, TextAlign align,
+                     Color color, int outlinePx, Color outlineColor);
 
     // Drops cached rasters that were not drawn for a while.
     void TrimCaches();

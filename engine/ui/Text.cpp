@@ -239,7 +239,19 @@ std::string Text::FindIntersectingLink(Vec2 screenPoint) const
     return "";
 }
 
-void Text::Draw(Renderer& r, const UIFrame& frame, float alpha)
+void Text::Draw(Renderer& r, const UIFrame& frame, float alpha) { drawLines(r, frame, alpha, false); }
+
+void Text::Prepare(const std::string& shown)
+{
+    Renderer* r = Renderer::current();
+    if (!r || shown.empty() || fontPath().empty()) return;
+    std::string kept = std::move(text);
+    text = shown;
+    drawLines(*r, RectTransform::FrameOf(gameObject()), 1, true);
+    text = std::move(kept);
+}
+
+void Text::drawLines(Renderer& r, const UIFrame& frame, float alpha, bool prepare)
 {
     const Color c = drawColor(alpha);
     if (c.a <= 0 || text.empty() || fontPath().empty()) return;
@@ -259,8 +271,9 @@ void Text::Draw(Renderer& r, const UIFrame& frame, float alpha)
             {box.x + line.x + line.width / 2, box.y + line.y + layout.lineHeight / 2});
         const float w = std::ceil(line.width) + 2.0f * static_cast<float>(outlinePx) + 16.0f, h = layout.lineHeight;
         piece.assign(layout.plain, line.begin, line.end - line.begin);
-        r.DrawText(piece, fontPath(), layout.fontSize,
-                   {centre.x - w / 2, centre.y - h / 2, w, h}, TextAlign::MiddleCenter, c, outlinePx, oc, rotation,
-                   {std::fabs(scale.x), scale.y});
+        const Rect lineBox{centre.x - w / 2, centre.y - h / 2, w, h};
+        if (prepare) r.PrepareText(piece, fontPath(), layout.fontSize, lineBox, TextAlign::MiddleCenter, c, outlinePx, oc);
+        else r.DrawText(piece, fontPath(), layout.fontSize, lineBox, TextAlign::MiddleCenter, c, outlinePx, oc, rotation,
+                        {std::fabs(scale.x), scale.y});
     }
 }

@@ -30,6 +30,10 @@ public:
     void Serialize(Fields& f) override;
     void Draw(Renderer& r, const UIFrame& frame, float alpha) override;
 
+    // Makes what drawing `shown` in place of the text would render, in this rectangle, at full
+    // opacity, so a value the label shows later (a counter's) costs nothing then. The text is kept.
+    void Prepare(const std::string& shown);
+
     // The text as drawn: markup removed.
     std::string plainText() const;
     // The size the text is drawn at in its current rectangle (below fontSize when best fit shrinks it).
@@ -58,6 +62,8 @@ public:
 
 private:
     const std::string& fontPath() const { return font.empty() ? defaultFont() : font; }
+    // Draws the laid-out lines, or with `prepare` only makes what drawing them would render.
+    void drawLines(Renderer& r, const UIFrame& frame, float alpha, bool prepare);
     Vec2 measure(const std::string& s, int size) const;
 
     struct CacheKey {

@@ -35,11 +35,23 @@ void SkinProcessUI::finish()
     if (VictoryUI* v = victoryUI.get()) v->WaitFinish();
 }
 
+namespace {
+// Halves round to even, as the bar's text always has.
+int wholePercent(float fraction) { return static_cast<int>(std::nearbyint(fraction * 100)); }
+std::string percentLabel(int percent) { return std::to_string(percent) + "%"; }
+}  // namespace
+
 void SkinProcessUI::showPercent()
 {
-    // Halves round to even, as the bar's text always has.
-    if (percentText) percentText->text = std::to_string(static_cast<int>(std::nearbyint(currentPercent * 100))) + "%";
+    if (percentText) percentText->text = percentLabel(wholePercent(currentPercent));
     if (slider) slider->setValue(currentPercent);
+}
+
+void SkinProcessUI::preparePercents(float from, float to)
+{
+    if (!percentText) return;
+    const int a = wholePercent(std::min(from, to)), b = wholePercent(std::max(from, to));
+    for (int p = a; p <= b; ++p) percentText->Prepare(percentLabel(p));
 }
 
 void SkinProcessUI::dressPreview(int skinSetId, int side)
@@ -126,6 +138,8 @@ void SkinProcessUI::Show(VictoryUI* victory, bool increase)
     if (mission[1] < maxPoint) ++mission[1];
     targetPercent = static_cast<float>(mission[1]) / static_cast<float>(maxPoint);
     full = mission[1] >= maxPoint;
+    // The counter's values are rendered now, while the panel is hidden, not as the bar fills.
+    preparePercents(currentPercent, targetPercent);
     // A full bar is saved by the claim's end (the new mission), not here.
     if (!full) userData->SetVictorySkinSet(currentProgress);
     emitProgress();

@@ -41,6 +41,8 @@ private:
     void hide();
     void finish();
     void showPercent();
+    // Makes the texts of every whole percent between the two fill fractions.
+    void preparePercents(float from, float to);
     void dressPreview(int skinSetId, int side);
     void emitProgress() const;
     // One frame's step of the fill toward `target`; false once it is there.
