@@ -1,7 +1,7 @@
 // Plays the browser build in headless Chromium on a phone viewport with touch: home screen, play,
 // a touch stroke across the first level's rope, victory, reload, and the next level starts.
 // Waits on the game's events, never on the clock.
-//   node play.mjs --dir BUILD_DIR [--runs N] [--shots DIR] [--only REGEX]
+//   node play.mjs --dir BUILD_DIR [--runs N] [--shots DIR] [--only REGEX] [--jobs N]
 import fs from 'node:fs';
 import path from 'node:path';
 import { launch as launchChromium, opt, phone, startServer, startLevel, tap, waitEvent, where } from './page.mjs';
@@ -11,8 +11,10 @@ const runs = Number(opt('--runs', '1'));
 const shots = opt('--shots');
 // Only the fault cases whose names match (a closer look at one); the plays still run unless --runs 0.
 const only = opt('--only');
-if (!dir) {
-  console.error('usage: node play.mjs --dir BUILD_DIR [--runs N] [--shots DIR] [--only REGEX]');
+// Fault cases at once (default 3).
+const jobs = Number(opt('--jobs', '3'));
+if (!dir || !(jobs >= 1)) {
+  console.error('usage: node play.mjs --dir BUILD_DIR [--runs N] [--shots DIR] [--only REGEX] [--jobs N]');
   process.exit(2);
 }
 // As on a phone, sound waits for a touch.
@@ -271,17 +273,22 @@ try {
     const ms = await homeShot(browser, url, shots);
     console.log(`first frame at ${ms.toFixed(0)} ms`);
   }
-  for (const fault of faults.filter(f => !only || new RegExp(only).test(f.name))) {
-    const t0 = performance.now();
-    const took = () => `(${((performance.now() - t0) / 1000).toFixed(1)} s)`;
-    try {
-      await faultCase(fault, url, launch, shots);
-      console.log(`ok: ${fault.name} ${took()}`);
-    } catch (e) {
-      ++faultsFailed;
-      console.error(`FAILED: ${fault.name}: ${e.message} ${took()}`);
+  // The cases mostly wait on the game's own timeline, so a few run at once, each in its own browser.
+  const queue = faults.filter(f => !only || new RegExp(only).test(f.name));
+  const worker = async () => {
+    for (let fault; (fault = queue.shift());) {
+      const t0 = performance.now();
+      const took = () => `(${((performance.now() - t0) / 1000).toFixed(1)} s)`;
+      try {
+        await faultCase(fault, url, launch, shots);
+        console.log(`ok: ${fault.name} ${took()}`);
+      } catch (e) {
+        ++faultsFailed;
+        console.error(`FAILED: ${fault.name}: ${e.message} ${took()}`);
+      }
     }
-  }
+  };
+  await Promise.all(Array.from({ length: jobs }, worker));
   for (let i = 0; i < runs; ++i) {
     try {
       await onePlay(browser, url, i === 0 ? shots : null);
