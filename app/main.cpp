@@ -358,6 +358,7 @@ int main(int argc, char** argv)
     hooks.probe = [](const std::string& what) {
         if (what == "bodies") EventLog::Emit("bodies", {{"bodies", LevelBodies()}});
         else if (what == "left") EventLog::Emit("left", LevelLeftToDo());
+        else if (what == "ropes") EventLog::Emit("ropes", LevelRopes());
         else return false;
         return true;
     };

@@ -21,6 +21,8 @@
 //                                 event, when the level has ended or the rope is no longer there)
 //   {"cut_all": true}            (cuts every rope there is in one frame; waits up to a second for one)
 //   {"probe": "bodies"}          (writes a "bodies" event: every body the level's ropes can hold)
+//   {"probe": "ropes"}           (writes a "ropes" event: every uncut rope's segment boxes, the view, the UI
+//                                 along the screen's edges)
 //   {"monkey": {"frames": 100000}} (random input for that many frames: taps on the visible buttons,
 //                                 strokes anywhere; seeded by "seed", default 1)
 //   {"screenshot": "shot.png"}  {"quit": 0}

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Physics2D.h"
 #include "engine/render/Camera.h"
@@ -145,5 +146,61 @@ nlohmann::json LevelBodies()
         if (const auto* h = dynamic_cast<const Human*>(t)) b["side"] = h->goodSide ? "good" : "bad";
         out.push_back(std::move(b));
     }
+    return out;
+}
+
+nlohmann::json LevelRopes()
+{
+    nlohmann::json out = {{"ropes", nlohmann::json::array()}};
+    GamePlay* game = GamePlay::instance();
+    Level* level = game ? game->playingLevel() : nullptr;
+    Camera* cam = Camera::main();
+    if (!level || !cam) return out;
+    for (auto& r : level->ropes) {
+        Rope* rope = r.get();
+        if (!rope || !rope->isBuilt() || rope->cutted()) continue;
+        // Each segment as the box a stroke's cast meets: its four corners, in turn.
+        nlohmann::json boxes = nlohmann::json::array();
+        for (auto& j : rope->ropeJoints()) {
+            RopeJoint* seg = j.get();
+            if (!seg) continue;
+            const auto* box = dynamic_cast<const BoxCollider2D*>(seg->col());
+            const Vec2 half = box ? box->size() * 0.5f : Vec2{};
+            nlohmann::json corners = nlohmann::json::array();
+            for (Vec2 c : {Vec2{-half.x, -half.y}, Vec2{half.x, -half.y}, Vec2{half.x, half.y}, Vec2{-half.x, half.y}}) {
+                const Vec2 w = seg->transform().TransformPoint(c);
+                corners.push_back(w.x);
+                corners.push_back(w.y);
+            }
+            boxes.push_back(std::move(corners));
+        }
+        out["ropes"].push_back({{"name", rope->gameObject().name}, {"boxes", std::move(boxes)}});
+    }
+    const Vec2 size = Camera::screenSize();
+    const Vec2 lo = cam->ScreenToWorldPoint({0, size.y}), hi = cam->ScreenToWorldPoint({size.x, 0});
+    out["view"] = {lo.x, lo.y, hi.x, hi.y};
+    // Sampled every few pixels along each edge, half a pixel in, where a stroke would start.
+    constexpr float step = 6;
+    auto edge = [&](Vec2 from, Vec2 to, bool alongX) {
+        nlohmann::json runs = nlohmann::json::array();
+        const int n = static_cast<int>(Vec2::Distance(from, to) / step);
+        float runStart = 0;
+        bool inRun = false;
+        for (int i = 0; i <= n + 1; ++i) {
+            const Vec2 s = Vec2::Lerp(from, to, std::min(1.0f, static_cast<float>(i) / static_cast<float>(n)));
+            const bool over = i <= n && EventSystem::RaycastTopmost(s) != nullptr;
+            const Vec2 w = cam->ScreenToWorldPoint(s);
+            const float at = alongX ? w.x : w.y;
+            if (over && !inRun) runStart = at;
+            if (!over && inRun) runs.push_back({std::min(runStart, at), std::max(runStart, at)});
+            inRun = over;
+        }
+        return runs;
+    };
+    const float in = 0.5f;
+    out["ui"] = {{"left", edge({in, 0}, {in, size.y}, false)},
+                 {"right", edge({size.x - in, 0}, {size.x - in, size.y}, false)},
+                 {"top", edge({0, in}, {size.x, in}, true)},
+                 {"bottom", edge({0, size.y - in}, {size.x, size.y - in}, true)}};
     return out;
 }

@@ -26,3 +26,8 @@ nlohmann::json LevelLeftToDo();
 
 // Every body of the level being played that a rope can hold: name, position, speed, spin.
 nlohmann::json LevelBodies();
+
+// The level being played as a stroke sees it: every uncut rope's segment boxes (world corners), the world
+// rectangle the screen shows, and the stretches of each screen edge where a press lands on the UI
+// (world intervals along that edge), so a harness can aim long strokes across the whole screen.
+nlohmann::json LevelRopes();

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "tests/support/TempDir.h"
+#include "tools/level_checker/LevelChecker.h"
 
 namespace {
 struct CheckerRun {
@@ -55,6 +57,10 @@ TEST(LevelChecker, reportsEachBrokenRuleWithTheLevelAndThePlay)
          {"play \"hint (1 s)\": the hint ropes in order win, but it lost",
           "play \"hint, every gap 0.5 s\": the hint wins with every gap 0.5 s and 2.5 s, but it lost"}},
         {"random_wins.json", {"random plays win", "times, more than half"}},
+        {"one_stroke_wins.json",
+         {"play \"one stroke level across the screen at ",
+          "one straight stroke across the screen does not win unless it cuts just the hint's ropes, but it won cutting "
+          "Rope r1, Rope r2"}},
     };
     std::string files;
     for (const Case& c : cases) files += (files.empty() ? "" : ",") + fixture(c.file);
@@ -79,6 +85,43 @@ TEST(LevelChecker, reportsEachBrokenRuleWithTheLevelAndThePlay)
     md << report.rdbuf();
     EXPECT_NE(md.str().find("| 9 | hint_loses.json | PENDING |"), std::string::npos) << md.str();
     EXPECT_NE(md.str().find("| 6 | stalls.json | **FAILED** |"), std::string::npos) << md.str();
+}
+
+// Strokes across the screen: one play per set of ropes they cut, none for the hint's set, and each
+// begins at an end a finger can start a stroke from.
+TEST(LevelChecker, playsEachSetOfRopesOneStrokeCutsOnceFromAFreeEnd)
+{
+    CheckedLevel level;
+    level.number = 4;
+    level.hintRopes = {"A"};
+    level.allRopes = {"A", "B", "C", "D"};
+    // A hanging rope of two segment boxes 0.1 m wide.
+    auto rope = [](const char* name, double x, double y0, double y1) {
+        const double m = (y0 + y1) / 2, l = x - 0.05, r = x + 0.05;
+        return nlohmann::json{{"name", name}, {"boxes", {{l, m, r, m, r, y1, l, y1}, {l, y0, r, y0, r, m, l, m}}}};
+    };
+    // A and B hang side by side, C higher up, D where both screen edges are covered by the UI.
+    const nlohmann::json ropes = {
+        {"view", {-5, -10, 5, 10}},
+        {"ropes", {rope("A", -2, 0, 3), rope("B", 2, 0, 3), rope("C", 0.5, 5, 7), rope("D", 3, 7.5, 9)}},
+        {"ui", {{"left", {{0, 4}, {7.2, 10}}}, {"right", {{7.2, 10}}}, {"top", nlohmann::json::array()}, {"bottom", nlohmann::json::array()}}}};
+    const auto plays = MakeStrokePlays(level, ropes, PlaySet::Full);
+    std::map<std::vector<std::string>, const PlaySpec*> bySet;
+    for (const auto& p : plays) {
+        EXPECT_TRUE(p.stroke && p.expect == Expect::NoWin) << p.name;
+        EXPECT_TRUE(bySet.emplace(p.aimed, &p).second) << "played twice: " << p.name;
+    }
+    ASSERT_TRUE(bySet.count({"A", "B"})) << plays.size();
+    ASSERT_TRUE(bySet.count({"C"}));
+    EXPECT_FALSE(bySet.count({"A"}));
+    EXPECT_FALSE(bySet.count({"D"}));
+    // Level across where the left edge is covered: it starts at the right.
+    const PlaySpec& ab = *bySet.at({"A", "B"});
+    EXPECT_EQ(ab.from.x, 5);
+    EXPECT_EQ(ab.to.x, -5);
+    EXPECT_EQ(bySet.at({"C"})->from.x, -5);
+    EXPECT_NE(ab.name.find("and 11 more like it"), std::string::npos) << ab.name;
+    EXPECT_TRUE(MakeStrokePlays(level, ropes, PlaySet::Reduced).empty());
 }
 
 // A play that could not run proves nothing: it fails the check even for a level under repair.

@@ -134,6 +134,7 @@ std::vector<PlaySpec> MakePlays(const CheckedLevel& level, PlaySet set, int rand
     untouched.untouched = true;
     untouched.expect = Expect::Open;
     untouched.rule = "a level left alone is neither won nor lost";
+    untouched.wantsRopes = set == PlaySet::Full && level.number >= 4;
     plays.push_back(untouched);
     cutPlay("hint", "hint (" + gapsText(level.delays) + " s)", level.hintRopes, level.delays, Expect::Win,
             "the hint ropes in order win");
@@ -201,11 +202,19 @@ std::string PlayScript(const PlaySpec& play, const std::string& screenshot)
     std::ostringstream s;
     if (play.untouched) {
         // Motion in the first touch-free second and a picture of the start.
-        for (double at : {0.5, 0.3, 0.3, 0.3}) s << "{\"after\": " << at << ", \"probe\": \"bodies\"}\n";
+        const double probes[] = {0.5, 0.3, 0.3, 0.3};
+        for (int i = 0; i < 4; ++i) {
+            s << "{\"after\": " << probes[i] << ", \"probe\": \"bodies\"}\n";
+            // At 1.1 s, as a stroke begun at `strokeAt` is let go.
+            if (play.wantsRopes && i == 2) s << "{\"probe\": \"ropes\"}\n";
+        }
         if (!screenshot.empty()) s << "{\"screenshot\": " << json(screenshot).dump() << "}\n";
         s << "{\"wait\": {\"event\": [\"victory\", \"lose\"], \"timeout\": " << untouchedFor - 1.4
           << ", \"fail\": false}}\n";
     } else {
+        if (play.stroke)
+            s << "{\"after\": " << strokeAt << ", \"swipe\": {\"from\": {\"world\": [" << play.from.x << ", " << play.from.y
+              << "]}, \"to\": {\"world\": [" << play.to.x << ", " << play.to.y << "]}, \"frames\": 8}}\n";
         if (play.cutAll) s << "{\"after\": 1, \"cut_all\": true}\n";
         for (std::size_t i = 0; i < play.cuts.size(); ++i)
             s << "{\"after\": " << play.gaps[i] << ", \"swipe_across\": {\"rope\": " << json(play.cuts[i]).dump()
@@ -226,6 +235,8 @@ PlayResult JudgePlay(const PlaySpec& play, const CheckedLevel& level, int exitCo
     json left;
     int cutAllFrame = -1;
     std::set<std::string> cutInCutAllFrame;
+    int strokeFrame = -1;
+    std::set<std::string> strokeCut;
     for (const auto& e : events) {
         const std::string name = e.value("event", "");
         const double t = e.value("time", 0.0);
@@ -233,10 +244,18 @@ PlayResult JudgePlay(const PlaySpec& play, const CheckedLevel& level, int exitCo
         else if (name == "cut") {
             const std::string rope = e.value("rope", "");
             if (!cutAt.count(rope)) cutAt[rope] = t;
+            const int frame = e.value("frame", -1);
             if (play.cutAll) {
-                const int frame = e.value("frame", -1);
                 if (cutAllFrame < 0) cutAllFrame = frame;
                 if (frame == cutAllFrame) cutInCutAllFrame.insert(rope);
+            }
+            // The stroke's release cuts all it crosses in one frame; later cuts are the level's own.
+            if (play.stroke) {
+                if (strokeFrame < 0) strokeFrame = frame;
+                if (frame == strokeFrame) {
+                    strokeCut.insert(rope);
+                    r.lastCut = t;
+                }
             }
         } else if (name == "released") releasedAt.emplace(e.value("rope", ""), t);
         else if (name == "skipped_cut") skipped.emplace(e.value("rope", ""), e.value("why", ""));
@@ -248,6 +267,7 @@ PlayResult JudgePlay(const PlaySpec& play, const CheckedLevel& level, int exitCo
             r.endTime = t;
         } else if (name == "death" && r.cause.empty()) r.cause = e.value("cause", "");
         else if (name == "left") left = e;
+        else if (name == "ropes") r.ropes = e;
         else if (name == "bodies" && r.endTime < 0)
             for (const auto& b : e.value("bodies", json::array()))
                 if (b.value("speed", 0.0f) > r.startSpeed) {
@@ -279,6 +299,11 @@ PlayResult JudgePlay(const PlaySpec& play, const CheckedLevel& level, int exitCo
             }
         for (const auto& [rope, t] : cutAt) r.lastCut = std::max(r.lastCut, t);
     }
+    if (play.wantsRopes && r.whyNot.empty() && !r.ropes.contains("view"))
+        r.whyNot = "the ropes probe did not report where the ropes are";
+    r.strokeCut.assign(strokeCut.begin(), strokeCut.end());
+    if (play.stroke && r.whyNot.empty() && strokeCut.empty())
+        r.whyNot = "the stroke cut no rope (it was aimed at " + cutsText(play.aimed) + ")";
     r.ran = r.whyNot.empty();
     if (r.endTime < 0 && !left.is_null()) {
         if (left.value("ropes", 0) > 0) r.waits = "cut";
@@ -295,6 +320,7 @@ std::string DescribePlay(const PlaySpec& play, const PlayResult& r)
 {
     std::string s = play.name + ": ";
     if (!r.ran) return s + "could not run: " + r.whyNot;
+    if (play.stroke && r.strokeCut != play.aimed) s += "cut " + cutsText(r.strokeCut) + " instead; ";
     if (r.won) s += "won";
     else if (r.lost) s += "lost" + (r.cause.empty() ? "" : " (" + r.cause + ")");
     else if (r.stalled) s += "STALLED, neither won nor lost";
@@ -330,7 +356,11 @@ std::vector<std::string> LevelFailures(const CheckedLevel& level, const std::vec
             randomWins += r.won;
         }
         if (p.expect == Expect::Win && !r.won) fail(p.rule + ", but it " + (r.lost ? "lost" : "did not end"));
-        if (p.expect == Expect::NoWin && r.won) fail(p.rule + ", but it won");
+        // A stroke that cuts just the hint's ropes is the hint itself.
+        const bool isHint = p.stroke && std::set<std::string>(level.hintRopes.begin(), level.hintRopes.end()) ==
+                                            std::set<std::string>(r.strokeCut.begin(), r.strokeCut.end());
+        if (p.expect == Expect::NoWin && r.won && !isHint)
+            fail(p.rule + ", but it won" + (p.stroke ? " cutting " + cutsText(r.strokeCut) : ""));
         if (p.expect == Expect::Open && (r.won || r.lost)) fail(p.rule + ", but it " + (r.won ? "won" : "lost"));
         if (r.stalled)
             fail(r.endTime < 0 ? "it cut every rope and did not end within 12 s of its last cut"
@@ -346,4 +376,118 @@ std::vector<std::string> LevelFailures(const CheckedLevel& level, const std::vec
         out.push_back("random plays win " + std::to_string(randomWins) + " of " + std::to_string(randomRuns) +
                       " times, more than half\n");
     return out;
+}
+
+namespace {
+bool segmentsCross(WorldPoint a, WorldPoint b, WorldPoint c, WorldPoint d)
+{
+    auto side = [](WorldPoint p, WorldPoint q, WorldPoint r) { return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x); };
+    const double d1 = side(a, b, c), d2 = side(a, b, d), d3 = side(c, d, a), d4 = side(c, d, b);
+    return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0));
+}
+
+bool inRuns(const json& runs, double at)
+{
+    for (const auto& r : runs)
+        if (r.is_array() && r.size() == 2 && at >= r[0].get<double>() && at <= r[1].get<double>()) return true;
+    return false;
+}
+}  // namespace
+
+std::vector<PlaySpec> MakeStrokePlays(const CheckedLevel& level, const json& ropes, PlaySet set)
+{
+    std::vector<PlaySpec> plays;
+    if (set != PlaySet::Full || level.number < 4 || !ropes.contains("view")) return plays;
+    const auto view = ropes.at("view").get<std::vector<double>>();
+    if (view.size() != 4) return plays;
+    const double left = view[0], bottom = view[1], right = view[2], top = view[3];
+    // Each rope as the edges of its segments' boxes.
+    struct Line {
+        std::string name;
+        std::vector<std::pair<WorldPoint, WorldPoint>> edges;
+    };
+    std::vector<Line> lines;
+    double lowest = top, highest = bottom;
+    for (const auto& r : ropes.value("ropes", json::array())) {
+        Line l{r.value("name", ""), {}};
+        for (const auto& b : r.value("boxes", json::array())) {
+            const auto c = b.get<std::vector<double>>();
+            if (c.size() != 8) continue;
+            for (std::size_t k = 0; k + 1 < c.size(); k += 2) {
+                const std::size_t n = (k + 2) % c.size();
+                l.edges.push_back({{c[k], c[k + 1]}, {c[n], c[n + 1]}});
+                lowest = std::min(lowest, c[k + 1]);
+                highest = std::max(highest, c[k + 1]);
+            }
+        }
+        lines.push_back(std::move(l));
+    }
+    const json ui = ropes.value("ui", json::object());
+    // Whether a stroke may begin at a point on the screen's edge: not on a button or a panel.
+    auto free = [&](WorldPoint p) {
+        const double e = 1e-6;
+        if (std::abs(p.x - left) < e && inRuns(ui.value("left", json::array()), p.y)) return false;
+        if (std::abs(p.x - right) < e && inRuns(ui.value("right", json::array()), p.y)) return false;
+        if (std::abs(p.y - top) < e && inRuns(ui.value("top", json::array()), p.x)) return false;
+        if (std::abs(p.y - bottom) < e && inRuns(ui.value("bottom", json::array()), p.x)) return false;
+        return true;
+    };
+    struct Stroke {
+        std::string name;
+        WorldPoint from, to;
+    };
+    std::vector<Stroke> strokes;
+    auto add = [&](std::string name, WorldPoint a, WorldPoint b) {
+        if (free(a)) strokes.push_back({std::move(name), a, b});
+        else if (free(b)) strokes.push_back({std::move(name), b, a});
+    };
+    for (double y = lowest + strokeStep / 2; y < highest; y += strokeStep) {
+        char name[64];
+        std::snprintf(name, sizeof name, "level across the screen at %.2f m", y);
+        add(name, {left, y}, {right, y});
+    }
+    const double w = right - left;
+    add("corner to corner, rising", {left, bottom}, {right, top});
+    add("corner to corner, falling", {left, top}, {right, bottom});
+    add("steep, rising", {left + w / 4, bottom}, {right - w / 4, top});
+    add("steep, falling", {left + w / 4, top}, {right - w / 4, bottom});
+
+    const std::set<std::string> hint(level.hintRopes.begin(), level.hintRopes.end());
+    const std::set<std::string> all(level.allRopes.begin(), level.allRopes.end());
+    std::map<std::set<std::string>, std::size_t> seen;
+    std::vector<int> alike;  // other strokes that cut the same ropes, per play
+    for (const Stroke& st : strokes) {
+        std::set<std::string> crossed;
+        for (const Line& l : lines)
+            for (const auto& [a, b] : l.edges)
+                if (segmentsCross(st.from, st.to, a, b)) {
+                    crossed.insert(l.name);
+                    break;
+                }
+        // Nothing to play: no cut, the hint itself, or every rope, which cutting all at once plays.
+        if (crossed.empty() || crossed == hint || crossed == all) continue;
+        if (auto it = seen.find(crossed); it != seen.end()) {
+            ++alike[it->second];
+            continue;
+        }
+        seen.emplace(crossed, plays.size());
+        PlaySpec p;
+        char id[32];
+        std::snprintf(id, sizeof id, "stroke_%02zu", plays.size() + 1);
+        p.id = id;
+        p.name = "one stroke " + st.name;
+        p.stroke = true;
+        p.from = st.from;
+        p.to = st.to;
+        p.aimed.assign(crossed.begin(), crossed.end());
+        p.expect = Expect::NoWin;
+        p.rule = "one straight stroke across the screen does not win unless it cuts just the hint's ropes";
+        plays.push_back(std::move(p));
+        alike.push_back(0);
+    }
+    for (std::size_t i = 0; i < plays.size(); ++i) {
+        plays[i].name += " (" + cutsText(plays[i].aimed) + ")";
+        if (alike[i] > 0) plays[i].name += ", and " + std::to_string(alike[i]) + " more like it";
+    }
+    return plays;
 }

@@ -25,6 +25,10 @@ bool ReadCheckedLevel(const std::string& path, const std::string& file, CheckedL
 
 enum class Expect { Win, NoWin, Open, Any };
 
+struct WorldPoint {
+    double x = 0, y = 0;
+};
+
 struct PlaySpec {
     std::string id;    // short and file-safe: "hint", "random_07"
     std::string name;  // for people: "hint, every gap 0.5 s"
@@ -34,6 +38,12 @@ struct PlaySpec {
     bool untouched = false;
     bool random = false;
     bool cutsEveryRope = false;
+    // The untouched play also reports the ropes' places, for the strokes across the screen.
+    bool wantsRopes = false;
+    // One straight stroke (world points, screen edge to screen edge) and the ropes it was aimed to cut.
+    bool stroke = false;
+    WorldPoint from, to;
+    std::vector<std::string> aimed;
     Expect expect = Expect::Any;
     std::string rule;  // what the expectation stands for, in a failure
 };
@@ -63,8 +73,21 @@ struct PlayResult {
     float startSpeed = 0;  // fastest body during the first touches-free second
     std::string startBody;
     std::string log;  // the telling events, for failures
+    nlohmann::json ropes;                // the "ropes" report of a play that asked for it
+    std::vector<std::string> strokeCut;  // what a stroke play's stroke cut, sorted
     double afterLastCut() const { return endTime >= 0 && lastCut >= 0 ? endTime - lastCut : -1; }
 };
+
+// Seconds after level start a stroke across the screen begins; the ropes are looked at as it ends.
+constexpr double strokeAt = 1.0;
+// Heights between two horizontal strokes across the screen (m).
+constexpr double strokeStep = 0.25;
+// The distinct plays of one straight stroke across the whole screen: level across at every
+// `strokeStep` from the lowest rope point to the highest, corner to corner both ways and two steep
+// ones, each starting from an end that is not on the UI. Strokes that would cut the same ropes are
+// played once; none that cuts nothing, only the hint's ropes or every rope (cutting all at once is
+// its own play). From level 4 on, in the full set only.
+std::vector<PlaySpec> MakeStrokePlays(const CheckedLevel& level, const nlohmann::json& ropes, PlaySet set);
 
 // Reads a play's events and exit code.
 PlayResult JudgePlay(const PlaySpec& play, const CheckedLevel& level, int exitCode, const std::vector<nlohmann::json>& events);

@@ -1,13 +1,13 @@
 // Proves every level a puzzle that ends. Each play of a level runs the game headless through its
 // script harness in a process of its own: the hint wins at its own and at short and long timings,
 // the level left alone stays open and still, and from the fourth level on cutting everything at once,
-// the reverse order and every proper subset of the hint lose or stay open; seeded random plays win
-// rarely, and every play that cuts every rope ends. Writes a report and a start picture per level.
+// the reverse order, every proper subset of the hint and one straight stroke across the whole screen
+// lose or stay open; seeded random plays win rarely, and every play that cuts every rope ends. Writes a report and a start picture per level.
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +35,7 @@ const char* const usage =
     "  --from N           the caption number of the first of --levels (default 1)\n"
     "  --pending N,M      levels still under repair: failures reported as PENDING, not counted\n"
     "  --plays full|reduced  reduced: the hint, every rope at once and untouched only\n"
+    "                     (no reverse, subsets, strokes across the screen or random plays)\n"
     "                     (the default in sanitizer builds, where the game runs slowly)\n"
     "  --random N         seeded random plays per level (default 20)\n"
     "  --jobs N           plays run at once (default: the cores, at most 8)\n"
@@ -356,18 +357,43 @@ int main(int argc, char** argv)
                           [&](const Job& j) { return outcomes[j.level].plays[j.play].untouched; });
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned poolSize = jobs > 0 ? static_cast<unsigned>(jobs) : std::min(8u, cores);
-    std::atomic<std::size_t> next{0};
-    std::mutex printing;
+    // The strokes across the screen are known once a level's untouched play has said where its ropes
+    // are: they join the queue then. Plays, results and the queue are shared under `state`.
+    std::mutex state;
+    std::condition_variable more;
+    std::size_t next = 0;
+    int geometryLeft = 0;
+    for (const Job& j : queue) geometryLeft += outcomes[j.level].plays[j.play].wantsRopes;
     auto worker = [&] {
-        for (std::size_t k = next++; k < queue.size(); k = next++) {
-            const Job& j = queue[k];
-            PlayResult r = runner.run(levels[j.level], outcomes[j.level].plays[j.play]);
+        std::unique_lock<std::mutex> lock(state);
+        for (;;) {
+            if (next >= queue.size()) {
+                if (geometryLeft == 0) return;
+                more.wait(lock);
+                continue;
+            }
+            const Job j = queue[next++];
+            const PlaySpec play = outcomes[j.level].plays[j.play];
+            lock.unlock();
+            PlayResult r = runner.run(levels[j.level], play);
+            std::vector<PlaySpec> strokes;
+            if (play.wantsRopes) strokes = MakeStrokePlays(levels[j.level], r.ropes, playSet);
+            lock.lock();
             if (only >= 0) {
-                std::lock_guard<std::mutex> lock(printing);
-                std::printf("level %d · %s\n", levels[j.level].number, DescribePlay(outcomes[j.level].plays[j.play], r).c_str());
+                std::printf("level %d · %s\n", levels[j.level].number, DescribePlay(play, r).c_str());
                 std::fflush(stdout);
             }
-            outcomes[j.level].results[j.play] = std::move(r);
+            LevelOutcome& o = outcomes[j.level];
+            o.results[j.play] = std::move(r);
+            for (PlaySpec& s : strokes) {
+                queue.push_back({j.level, o.plays.size()});
+                o.plays.push_back(std::move(s));
+                o.results.emplace_back();
+            }
+            if (play.wantsRopes) {
+                --geometryLeft;
+                more.notify_all();
+            }
         }
     };
     std::vector<std::thread> pool;
