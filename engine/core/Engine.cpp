@@ -43,7 +43,10 @@ void Engine::Reset()
     lateList.items.clear();
     routineList.items.clear();
     buried.clear();
-    systems.clear();
+    for (auto& list : systems)
+        for (auto& sys : list) sys->removed = true;
+    systemsRemoved = true;
+    dropRemovedSystems();
     pendingDestroyObjects.clear();
     pendingDestroyComponents.clear();
     pendingSceneLoad = -1;
@@ -57,22 +60,54 @@ void Engine::Reset()
 
 int Engine::AddSystem(FramePhase phase, std::function<void()> fn)
 {
-    systems.push_back({++lastSystemId, phase, std::move(fn)});
+    auto sys = std::make_unique<System>();
+    sys->id = ++lastSystemId;
+    sys->fn = std::move(fn);
+    systems[static_cast<std::size_t>(phase)].push_back(std::move(sys));
     return lastSystemId;
 }
 
 void Engine::RemoveSystem(int id)
 {
-    std::erase_if(systems, [id](const System& s) { return s.id == id; });
+    for (auto& list : systems)
+        for (auto& sys : list)
+            if (sys->id == id) sys->removed = true;
+    systemsRemoved = true;
+    dropRemovedSystems();
+}
+
+bool Engine::HasSystem(int id) const
+{
+    for (const auto& list : systems)
+        for (const auto& sys : list)
+            if (sys->id == id && !sys->removed) return true;
+    return false;
+}
+
+void Engine::dropRemovedSystems()
+{
+    if (runningPhases > 0 || !systemsRemoved) return;
+    for (auto& list : systems) std::erase_if(list, [](const std::unique_ptr<System>& sys) { return sys->removed; });
+    systemsRemoved = false;
 }
 
 void Engine::runPhase(FramePhase phase)
 {
-    for (std::size_t i = 0; i < systems.size(); ++i)
-        if (systems[i].phase == phase) {
-            auto fn = systems[i].fn;  // a system may remove itself
-            fn();
+    // Systems added during the pass run in it too.
+    auto& list = systems[static_cast<std::size_t>(phase)];
+    struct Running {
+        Engine& e;
+        explicit Running(Engine& engine) : e(engine) { ++e.runningPhases; }
+        ~Running()
+        {
+            --e.runningPhases;
+            e.dropRemovedSystems();
         }
+    } running(*this);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        System& sys = *list[i];
+        if (!sys.removed) sys.fn();
+    }
 }
 
 Scene& Engine::persistentScene()

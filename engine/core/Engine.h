@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +25,7 @@ struct AsyncOperation {
 
 // The places in a frame where engine systems (physics, UI events, tweens, drawing) run.
 enum class FramePhase { Input, FixedStep, Pointer, Tween, Draw, EndOfFrame };
+inline constexpr std::size_t kFramePhaseCount = 6;
 
 // Owns the loaded scenes and runs the frame loop. One frame is one call of Tick.
 class Engine {
@@ -44,12 +46,7 @@ public:
     int AddSystem(FramePhase phase, std::function<void()> fn);
     void RemoveSystem(int id);
     // False once the system was removed, or dropped by Reset (lazily installed systems re-add themselves).
-    bool HasSystem(int id) const
-    {
-        for (const auto& s : systems)
-            if (s.id == id) return true;
-        return false;
-    }
+    bool HasSystem(int id) const;
 
     // Scenes.
     Scene& CreateScene(const std::string& name, int buildIndex = -1);
@@ -95,6 +92,7 @@ public:
 private:
     Engine() = default;
     void runPhase(FramePhase phase);
+    void dropRemovedSystems();
     void flushDestroyed();
     void destroyNow(GameObject* object);
     void performSceneLoad(int buildIndex);
@@ -102,10 +100,14 @@ private:
 
     struct System {
         int id;
-        FramePhase phase;
         std::function<void()> fn;
+        bool removed = false;
     };
-    std::vector<System> systems;
+    // One list per phase, in the order added. Each system keeps its place in memory, so one may
+    // add or remove systems (itself too) while it runs; removed ones go once no phase is running.
+    std::array<std::vector<std::unique_ptr<System>>, kFramePhaseCount> systems;
+    int runningPhases = 0;
+    bool systemsRemoved = false;
     int lastSystemId = 0;
     std::vector<std::unique_ptr<Scene>> scenes;  // [0] is the persistent scene
     std::vector<std::string> sceneFiles;

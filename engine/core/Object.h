@@ -27,6 +27,7 @@ struct ObjectSlot {
     std::uint32_t generation = 1;
 };
 // Read by every Ref on every access, so it is a plain global the compiler can reach inline.
+// It only ever grows.
 inline std::vector<ObjectSlot> objectSlotTable;
 inline std::vector<ObjectSlot>& objectSlots() { return objectSlotTable; }
 }  // namespace detail
@@ -53,9 +54,9 @@ public:
     T* get() const
     {
         if (gen == 0) return nullptr;
-        const auto& slots = detail::objectSlots();
-        if (index >= slots.size() || slots[index].generation != gen) return nullptr;
-        return static_cast<T*>(slots[index].object);
+        // A Ref with a generation was made from a live object, and the table never shrinks.
+        const detail::ObjectSlot& s = detail::objectSlotTable[index];
+        return s.generation == gen ? static_cast<T*>(s.object) : nullptr;
     }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }

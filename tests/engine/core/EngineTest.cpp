@@ -79,6 +79,26 @@ TEST_F(EngineTest, hooksRunInTheDocumentedOrderOverAnObjectsLife)
                                                  "a.OnDestroy"}));
 }
 
+TEST_F(EngineTest, aSystemMayRemoveItselfAndAddAnotherWhileItsPhaseRuns)
+{
+    Engine& engine = Engine::Get();
+    std::vector<std::string> ran;
+    int once = 0;
+    once = engine.AddSystem(FramePhase::Tween, [&] {
+        ran.push_back("once");
+        engine.RemoveSystem(once);
+        engine.AddSystem(FramePhase::Tween, [&] { ran.push_back("added"); });
+    });
+    const int after = engine.AddSystem(FramePhase::Tween, [&] { ran.push_back("after"); });
+    engine.Tick(1.0f / 60.0f);
+    EXPECT_EQ(ran, (std::vector<std::string>{"once", "after", "added"})) << "the rest of the pass still runs";
+    EXPECT_FALSE(engine.HasSystem(once));
+    ran.clear();
+    engine.RemoveSystem(after);
+    engine.Tick(1.0f / 60.0f);
+    EXPECT_EQ(ran, (std::vector<std::string>{"added"}));
+}
+
 TEST_F(EngineTest, inactiveObjectsWakeOnFirstActivationAndDisableOnDeactivation)
 {
     GameObject* go = make({{"name", "a"}, {"active", false}, {"components", {{{"type", "Probe"}, {"tagName", "a"}}}}});
