@@ -121,6 +121,10 @@ TEST(LevelChecker, playsEachSetOfRopesOneStrokeCutsOnceFromAFreeEnd)
     EXPECT_EQ(ab.to.x, -5);
     EXPECT_EQ(bySet.at({"C"})->from.x, -5);
     EXPECT_NE(ab.name.find("and 11 more like it"), std::string::npos) << ab.name;
+    // Corner to corner of the play area ends below the bar over the top right corner, and so cuts B alone.
+    ASSERT_TRUE(bySet.count({"B"}));
+    EXPECT_NE(bySet.at({"B"})->name.find("play area, rising"), std::string::npos) << bySet.at({"B"})->name;
+    EXPECT_NEAR(bySet.at({"B"})->to.y, 7.15, 1e-9);
     EXPECT_TRUE(MakeStrokePlays(level, ropes, PlaySet::Reduced).empty());
 }
 

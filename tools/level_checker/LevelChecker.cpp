@@ -205,8 +205,10 @@ std::string PlayScript(const PlaySpec& play, const std::string& screenshot)
         const double probes[] = {0.5, 0.3, 0.3, 0.3};
         for (int i = 0; i < 4; ++i) {
             s << "{\"after\": " << probes[i] << ", \"probe\": \"bodies\"}\n";
-            // At 1.1 s, as a stroke begun at `strokeAt` is let go.
-            if (play.wantsRopes && i == 2) s << "{\"probe\": \"ropes\"}\n";
+            // In the frame a stroke begun at `strokeAt` is let go (at 60 frames a second): the third
+            // probe is 66 frames in.
+            if (play.wantsRopes && i == 2)
+                s << "{\"after_frames\": " << std::lround(strokeAt * 60) + strokeFrames - 66 << ", \"probe\": \"ropes\"}\n";
         }
         if (!screenshot.empty()) s << "{\"screenshot\": " << json(screenshot).dump() << "}\n";
         s << "{\"wait\": {\"event\": [\"victory\", \"lose\"], \"timeout\": " << untouchedFor - 1.4
@@ -214,7 +216,7 @@ std::string PlayScript(const PlaySpec& play, const std::string& screenshot)
     } else {
         if (play.stroke)
             s << "{\"after\": " << strokeAt << ", \"swipe\": {\"from\": {\"world\": [" << play.from.x << ", " << play.from.y
-              << "]}, \"to\": {\"world\": [" << play.to.x << ", " << play.to.y << "]}, \"frames\": 8}}\n";
+              << "]}, \"to\": {\"world\": [" << play.to.x << ", " << play.to.y << "]}, \"frames\": " << strokeFrames << "}}\n";
         if (play.cutAll) s << "{\"after\": 1, \"cut_all\": true}\n";
         for (std::size_t i = 0; i < play.cuts.size(); ++i)
             s << "{\"after\": " << play.gaps[i] << ", \"swipe_across\": {\"rope\": " << json(play.cuts[i]).dump()
@@ -449,6 +451,16 @@ std::vector<PlaySpec> MakeStrokePlays(const CheckedLevel& level, const json& rop
     const double w = right - left;
     add("corner to corner, rising", {left, bottom}, {right, top});
     add("corner to corner, falling", {left, top}, {right, bottom});
+    // The same between the corners of the play area: above a banner along the bottom, below a bar
+    // along the top, where a player's diagonal would begin.
+    auto clear = [&](const char* side, double y) {
+        for (const auto& r : ui.value(side, json::array()))
+            if (r.is_array() && r.size() == 2 && y >= r[0].get<double>() && y <= r[1].get<double>())
+                return y < (bottom + top) / 2 ? r[1].get<double>() + 0.05 : r[0].get<double>() - 0.05;
+        return y;
+    };
+    add("corner to corner of the play area, rising", {left, clear("left", bottom)}, {right, clear("right", top)});
+    add("corner to corner of the play area, falling", {left, clear("left", top)}, {right, clear("right", bottom)});
     add("steep, rising", {left + w / 4, bottom}, {right - w / 4, top});
     add("steep, falling", {left + w / 4, top}, {right - w / 4, bottom});
 

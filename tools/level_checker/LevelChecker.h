@@ -80,11 +80,12 @@ struct PlayResult {
 
 // Seconds after level start a stroke across the screen begins; the ropes are looked at as it ends.
 constexpr double strokeAt = 1.0;
+constexpr int strokeFrames = 8;  // from press to release
 // Heights between two horizontal strokes across the screen (m).
 constexpr double strokeStep = 0.25;
 // The distinct plays of one straight stroke across the whole screen: level across at every
-// `strokeStep` from the lowest rope point to the highest, corner to corner both ways and two steep
-// ones, each starting from an end that is not on the UI. Strokes that would cut the same ropes are
+// `strokeStep` from the lowest rope point to the highest, corner to corner both ways (of the screen,
+// and of the play area between the UI bars) and two steep ones, each starting from an end that is not on the UI. Strokes that would cut the same ropes are
 // played once; none that cuts nothing, only the hint's ropes or every rope (cutting all at once is
 // its own play). From level 4 on, in the full set only.
 std::vector<PlaySpec> MakeStrokePlays(const CheckedLevel& level, const nlohmann::json& ropes, PlaySet set);
