@@ -13,7 +13,7 @@
 #include "engine/platform/Log.h"
 
 namespace {
-std::unordered_map<std::string, std::weak_ptr<const AudioClip>>& cache()
+std::unordered_map<std::string, std::weak_ptr<const AudioClip>>& clipCache()
 {
     static std::unordered_map<std::string, std::weak_ptr<const AudioClip>> c;
     return c;
@@ -124,7 +124,7 @@ Mix_Chunk* AudioClip::chunk() const
 
 std::shared_ptr<const AudioClip> AudioClip::Load(const std::string& path, std::string* error)
 {
-    if (auto it = cache().find(path); it != cache().end())
+    if (auto it = clipCache().find(path); it != clipCache().end())
         if (auto alive = it->second.lock()) return alive;
     const std::string file = Assets::Path(path);
     // Only the header now: its length is all game logic needs until the clip plays.
@@ -150,7 +150,7 @@ std::shared_ptr<const AudioClip> AudioClip::Load(const std::string& path, std::s
     if (!clip->readHeader(head, error, fileSize)) return nullptr;
     // The samples are decoded when the clip first plays: a scene names many sounds, and a
     // player hears only some of them.
-    cache()[path] = clip;
+    clipCache()[path] = clip;
     return clip;
 }
 

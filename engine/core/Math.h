@@ -60,4 +60,11 @@ inline float MoveTowards(float current, float target, float maxDelta)
 }
 inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
 inline float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
+// Turns v counter-clockwise by degrees about the origin.
+inline Vec2 Rotate(Vec2 v, float degrees)
+{
+    const float r = degrees * Deg2Rad;
+    const float c = std::cos(r), s = std::sin(r);
+    return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
 }  // namespace Mathf

@@ -13,7 +13,7 @@
 using Json = nlohmann::json;
 
 namespace {
-std::unordered_map<std::string, std::shared_ptr<const Template>>& cache()
+std::unordered_map<std::string, std::shared_ptr<const Template>>& templateCache()
 {
     static std::unordered_map<std::string, std::shared_ptr<const Template>> c;
     return c;
@@ -249,8 +249,8 @@ bool runBuild(const std::string& file, BuildFn&& fn)
 
 std::shared_ptr<const Template> Template::Load(const std::string& assetPath)
 {
-    auto it = cache().find(assetPath);
-    if (it != cache().end()) return it->second;
+    auto it = templateCache().find(assetPath);
+    if (it != templateCache().end()) return it->second;
     std::string error;
     if (!Assets::IsSafePath(assetPath, &error)) {
         Log::Error("cannot load template " + assetPath + ": " + error);
@@ -267,7 +267,7 @@ std::shared_ptr<const Template> Template::Load(const std::string& assetPath)
         return nullptr;
     }
     auto tpl = std::make_shared<const Template>(std::move(doc), assetPath);
-    cache()[assetPath] = tpl;
+    templateCache()[assetPath] = tpl;
     return tpl;
 }
 
@@ -276,7 +276,7 @@ std::shared_ptr<const Template> Template::FromJson(Json doc, std::string path)
     return std::make_shared<const Template>(std::move(doc), std::move(path));
 }
 
-void Template::ClearCache() { cache().clear(); }
+void Template::ClearCache() { templateCache().clear(); }
 
 std::string Template::name() const
 {

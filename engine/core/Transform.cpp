@@ -5,29 +5,20 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 
-namespace {
-Vec2 rotate(Vec2 v, float degrees)
-{
-    const float r = degrees * Mathf::Deg2Rad;
-    const float c = std::cos(r), s = std::sin(r);
-    return {v.x * c - v.y * s, v.x * s + v.y * c};
-}
-}  // namespace
-
 Vec2 Transform::TransformPoint(Vec2 local) const
 {
-    Vec2 p = rotate({local.x * localScl.x, local.y * localScl.y}, localRot) + localPos;
+    Vec2 p = Mathf::Rotate({local.x * localScl.x, local.y * localScl.y}, localRot) + localPos;
     return parentTransform ? parentTransform->TransformPoint(p) : p;
 }
 
 Vec2 Transform::InverseTransformPoint(Vec2 world) const
 {
     Vec2 p = parentTransform ? parentTransform->InverseTransformPoint(world) : world;
-    p = rotate(p - localPos, -localRot);
+    p = Mathf::Rotate(p - localPos, -localRot);
     return {localScl.x != 0 ? p.x / localScl.x : 0, localScl.y != 0 ? p.y / localScl.y : 0};
 }
 
-Vec2 Transform::TransformDirection(Vec2 localDir) const { return rotate(localDir, rotation()); }
+Vec2 Transform::TransformDirection(Vec2 localDir) const { return Mathf::Rotate(localDir, rotation()); }
 
 Vec2 Transform::position() const { return parentTransform ? parentTransform->TransformPoint(localPos) : localPos; }
 

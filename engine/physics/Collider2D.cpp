@@ -58,12 +58,6 @@ bool dyingInHierarchy(const GameObject& go)
     return false;
 }
 
-Vec2 rotate(Vec2 v, float degrees)
-{
-    const float r = degrees * Mathf::Deg2Rad;
-    const float c = std::cos(r), s = std::sin(r);
-    return {v.x * c - v.y * s, v.x * s + v.y * c};
-}
 }  // namespace
 
 void PhysicsMaterial2D::Serialize(Fields& f)
@@ -226,7 +220,7 @@ void Collider2D::rebuild()
     const float objectRot = transform().rotation();
     const Vec2 framePos = frame.position();
     const float frameRot = frame.rotation();
-    auto toFrame = [&](Vec2 p) { return toB2(rotate(objectPos + rotate(p, objectRot) - framePos, -frameRot)); };
+    auto toFrame = [&](Vec2 p) { return toB2(Mathf::Rotate(objectPos + Mathf::Rotate(p, objectRot) - framePos, -frameRot)); };
     std::vector<Piece> pieces;
     bool droppedPiece = false;
     for (const ColliderShape& sh : shapes) {

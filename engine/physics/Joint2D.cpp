@@ -13,10 +13,7 @@ using PhysicsWorldAccess::toVec2;
 
 Vec2 Joint2D::BuildFrame::local(Vec2 world, Vec2 framePosition, float frameDegrees)
 {
-    const Vec2 d = world - framePosition;
-    const float r = -frameDegrees * Mathf::Deg2Rad;
-    const float c = std::cos(r), s = std::sin(r);
-    return {d.x * c - d.y * s, d.x * s + d.y * c};
+    return Mathf::Rotate(world - framePosition, -frameDegrees);
 }
 
 Joint2D::~Joint2D()

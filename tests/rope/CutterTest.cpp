@@ -5,19 +5,13 @@
 #include "game/rope/Cutter.h"
 #include "game/rope/Rope.h"
 #include "tests/support/GameFixture.h"
+#include "tests/support/LevelDoc.h"
 
 using nlohmann::json;
 
 namespace {
-json node(const std::string& tpl, const std::string& id, float x, float y)
-{
-    return {{"template", "templates/" + tpl + ".json"}, {"id", id}, {"name", id}, {"position", {x, y}}};
-}
-json rope(const std::string& id, const std::string& head, const std::string& tail)
-{
-    return {{"template", "templates/rope.json"}, {"id", id}, {"name", id},
-            {"set", {{"Rope", {{"head", "#" + head}, {"tail", "#" + tail}}}}}};
-}
+using LevelDoc::node;
+using LevelDoc::rope;
 
 class CutterTest : public GameFixture {
 protected:

@@ -10,6 +10,7 @@
 #include "game/rope/RopeJoint.h"
 #include "game/targets/RopeTarget.h"
 #include "tests/support/GameFixture.h"
+#include "tests/support/LevelDoc.h"
 
 using nlohmann::json;
 
@@ -29,11 +30,7 @@ json target(const std::string& id, float x, float y)
             {"position", {x, y}},
             {"components", {{{"type", "Rigidbody2D"}, {"bodyType", 1}}, {{"type", "RopeTarget"}}}}};
 }
-json rope(const std::string& id, const std::string& head, const std::string& tail)
-{
-    return {{"template", "templates/rope.json"}, {"id", id}, {"name", id},
-            {"set", {{"Rope", {{"head", "#" + head}, {"tail", "#" + tail}}}}}};
-}
+using LevelDoc::rope;
 json level(json children, json cuts = json::array())
 {
     return {{"name", "Level"}, {"components", {{{"type", "Level"}, {"tutorialCuts", cuts}}}}, {"children", children}};

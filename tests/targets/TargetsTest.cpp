@@ -16,25 +16,17 @@
 #include "game/targets/Obstacle.h"
 #include "game/targets/RopeCatch.h"
 #include "tests/support/GameFixture.h"
+#include "tests/support/LevelDoc.h"
 
 using nlohmann::json;
 
 namespace {
-json node(const std::string& tpl, const std::string& id, float x, float y, json set = json::object())
-{
-    json n = {{"template", "templates/" + tpl + ".json"}, {"id", id}, {"name", id}, {"position", {x, y}}};
-    if (!set.empty()) n["set"] = set;
-    return n;
-}
+using LevelDoc::node;
 json person(const std::string& id, float x, float y, bool good, bool startFree = false)
 {
     return node("human", id, x, y, {{"Human", {{"goodSide", good}, {"startFree", startFree}}}});
 }
-json rope(const std::string& id, const std::string& head, const std::string& tail)
-{
-    return {{"template", "templates/rope.json"}, {"id", id}, {"name", id},
-            {"set", {{"Rope", {{"head", "#" + head}, {"tail", "#" + tail}}}}}};
-}
+using LevelDoc::rope;
 json levelDoc(json children, json cuts, bool ground = true)
 {
     if (ground) children.push_back({{"template", "templates/ground.json"}, {"position", {0, -9.8}}});
