@@ -1212,13 +1212,17 @@ void drawNinePieces(SDL_Renderer* renderer, const CachedTexture& c, Vec2 natural
     const float srcY[4] = {0, srcT, c.h - srcB, static_cast<float>(c.h)};
     const float dstX[4] = {dest.x, dest.x + dL, dest.x + dest.w - dR, dest.x + dest.w};
     const float dstY[4] = {dest.y, dest.y + dT, dest.y + dest.h - dB, dest.y + dest.h};
+    // Every edge is rounded once and shared by the pieces on both sides of it: rounding each piece's
+    // place and size apart leaves a pixel uncovered between two pieces now and then.
+    const auto px = [](float v) { return static_cast<int>(std::lround(v)); };
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col) {
-            SDL_Rect src{static_cast<int>(srcX[col]), static_cast<int>(srcY[row]),
-                         static_cast<int>(srcX[col + 1] - srcX[col]), static_cast<int>(srcY[row + 1] - srcY[row])};
-            SDL_FRect dst{dstX[col], dstY[row], dstX[col + 1] - dstX[col], dstY[row + 1] - dstY[row]};
+            const SDL_Rect src{px(srcX[col]), px(srcY[row]), px(srcX[col + 1]) - px(srcX[col]),
+                               px(srcY[row + 1]) - px(srcY[row])};
+            const SDL_Rect dst{px(dstX[col]), px(dstY[row]), px(dstX[col + 1]) - px(dstX[col]),
+                               px(dstY[row + 1]) - px(dstY[row])};
             if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) continue;
-            SDL_RenderCopyF(renderer, c.texture, &src, &dst);
+            SDL_RenderCopy(renderer, c.texture, &src, &dst);
         }
 }
 }  // namespace
