@@ -201,3 +201,39 @@ TEST(BackgroundUnderGround, framesWhereTheGroundMovesOrGoesDrawAsFreshOnes)
     });
 }
 }  // namespace
+
+namespace {
+// A sliced picture is put together from nine pieces; at fractional places and sizes no row or
+// column between two pieces may be left showing what lies under it.
+TEST(SlicedPictures, piecesMeetWithoutAGapAtAnyFractionalPlaceOrSize)
+{
+    WindowOptions options;
+    options.headless = true;
+    std::string error;
+    Window window;
+    ASSERT_TRUE(window.Open(options, &error)) << error;
+    const Sprite square("square", kSquare, {100, 100});
+    const float border[4] = {30, 30, 30, 30};
+    struct Case {
+        Rect dest;
+        float borderScale;
+    } cases[] = {
+        {{100.3f, 200.6f, 500.5f, 120.5f}, 1.37f},
+        {{50.7f, 700.2f, 333.3f, 95.9f}, 1.0f},
+        {{10.5f, 1200.5f, 801.49f, 260.51f}, 2.33f},
+        {{400.9f, 1500.1f, 97.7f, 150.3f}, 0.61f},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::uint32_t> argb = drawWorld(window.renderer(), [&](Renderer& r) {
+            r.DrawSpriteSliced(square, c.dest, border, c.borderScale, {1, 1, 1, 1});
+        });
+        ASSERT_EQ(argb.size(), std::size_t{1080} * 1920);
+        long gaps = 0;
+        const int x0 = static_cast<int>(std::ceil(c.dest.x)) + 1, x1 = static_cast<int>(c.dest.x + c.dest.w) - 2;
+        const int y0 = static_cast<int>(std::ceil(c.dest.y)) + 1, y1 = static_cast<int>(c.dest.y + c.dest.h) - 2;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) gaps += (argb[static_cast<std::size_t>(y) * 1080 + x] & 0xffffffu) != 0;
+        EXPECT_EQ(gaps, 0) << "at " << c.dest.x << "," << c.dest.y << " " << c.dest.w << "x" << c.dest.h;
+    }
+}
+}  // namespace
