@@ -7,6 +7,7 @@
 #include "game/services/IS_BannerAds.h"
 #include "game/services/IS_InterAds.h"
 #include "game/services/IS_RewardAds.h"
+#include "game/services/MobileNotificationManager.h"
 #include "game/services/PreInterUI.h"
 #include "game/services/sdk/HouseAdScreen.h"
 
@@ -20,4 +21,5 @@ void RegisterServiceComponents()
     ComponentRegistry::Add<QUOX::IS_BannerAds>("IS_BannerAds");
     ComponentRegistry::Add<QUOX::PreInterUI>("PreInterUI");
     ComponentRegistry::Add<QUOX::HouseAdScreen>("HouseAdScreen");
+    ComponentRegistry::Add<QUOX::MobileNotificationManager>("MobileNotificationManager");
 }
