@@ -10,10 +10,19 @@ nlohmann::json store = nlohmann::json::object();
 
 std::string path() { return Files::DataDir() + "/prefs.json"; }
 
+// The failure last reported: a store that cannot be written says so once, not once per setting.
+std::string lastSaveError;
+
 void save()
 {
     std::string error;
-    if (!Files::WriteAtomic(path(), store.dump(1), &error)) Log::Error("preferences not saved: " + error);
+    if (Files::WriteAtomic(path(), store.dump(1), &error)) {
+        lastSaveError.clear();
+        return;
+    }
+    if (error == lastSaveError) return;
+    lastSaveError = error;
+    Log::Error("preferences not saved: " + error);
 }
 }  // namespace
 
@@ -21,6 +30,7 @@ namespace Prefs {
 void Load()
 {
     store = nlohmann::json::object();
+    lastSaveError.clear();
     if (!Files::Exists(path())) return;
     std::string error;
     auto text = Files::ReadText(path(), &error, 1u << 20);

@@ -83,7 +83,8 @@ TEST(StartupScenario, savesAndDataDirectoriesThatCannotBeUsedNeverStopTheGame)
         std::function<void(const TempDir& data)> prepare;
         const char* screen;  // after tapping play
         int level;           // the level started, or -1 for none
-        const char* error;
+        const char* error;   // the first error reported
+        std::size_t errors = 1;
     };
     const Case cases[] = {
         {"class name that is not UTF-8",
@@ -100,7 +101,7 @@ TEST(StartupScenario, savesAndDataDirectoriesThatCannotBeUsedNeverStopTheGame)
         {"save is a FIFO", [](const TempDir& data) { ::mkfifo(data.file("user_data.vp").c_str(), 0644); }, "game", 0,
          "it is not a regular file"},
         {"preferences are a directory", [](const TempDir& data) { fs::create_directory(data.file("prefs.json")); },
-         "game", 0, "prefs.json: it is a directory"},
+         "game", 0, "prefs.json: it is a directory", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,7 +120,7 @@ TEST(StartupScenario, savesAndDataDirectoriesThatCannotBeUsedNeverStopTheGame)
         ASSERT_EQ(starts.size(), c.level < 0 ? 0u : 1u) << run.describe();
         if (c.level >= 0) { EXPECT_EQ(starts[0].at("level"), c.level); }
         auto errors = run.named("error");
-        ASSERT_EQ(errors.size(), 1u) << run.describe();
+        ASSERT_EQ(errors.size(), c.errors) << run.describe();
         EXPECT_NE(errors[0].at("message").get<std::string>().find(c.error), std::string::npos) << run.describe();
     }
 }
