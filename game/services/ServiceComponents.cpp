@@ -3,6 +3,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "game/services/BridgeController.h"
 #include "game/services/FirebaseManager.h"
+#include "game/services/IAReviewManager.h"
 #include "game/services/ISManager.h"
 #include "game/services/IS_BannerAds.h"
 #include "game/services/IS_InterAds.h"
@@ -15,6 +16,7 @@ void RegisterServiceComponents()
 {
     ComponentRegistry::Add<QUOX::BridgeController>("BridgeController");
     ComponentRegistry::Add<QUOX::FirebaseManager>("FirebaseManager");
+    ComponentRegistry::Add<QUOX::IAReviewManager>("IAReviewManager");
     ComponentRegistry::Add<QUOX::ISManager>("ISManager");
     ComponentRegistry::Add<QUOX::IS_InterAds>("IS_InterAds");
     ComponentRegistry::Add<QUOX::IS_RewardAds>("IS_RewardAds");
