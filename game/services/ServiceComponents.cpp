@@ -10,6 +10,7 @@
 #include "game/services/IS_RewardAds.h"
 #include "game/services/MobileNotificationManager.h"
 #include "game/services/PreInterUI.h"
+#include "game/services/RateGame.h"
 #include "game/services/sdk/HouseAdScreen.h"
 
 void RegisterServiceComponents()
@@ -17,6 +18,7 @@ void RegisterServiceComponents()
     ComponentRegistry::Add<QUOX::BridgeController>("BridgeController");
     ComponentRegistry::Add<QUOX::FirebaseManager>("FirebaseManager");
     ComponentRegistry::Add<QUOX::IAReviewManager>("IAReviewManager");
+    ComponentRegistry::Add<QUOX::RateGame>("RateGame");
     ComponentRegistry::Add<QUOX::ISManager>("ISManager");
     ComponentRegistry::Add<QUOX::IS_InterAds>("IS_InterAds");
     ComponentRegistry::Add<QUOX::IS_RewardAds>("IS_RewardAds");

@@ -27,8 +27,10 @@ TimeManager::LocalClock& clock()
     return c;
 }
 
-// Stored as decimal text; text that is not a whole number reads as absent, and says so.
-std::int64_t readDay(const char* key)
+}  // namespace
+
+// Damaged text reads as absent, and says so.
+std::int64_t TimeManager::readDay(const char* key)
 {
     const std::string text = Prefs::GetString(key, "0");
     std::int64_t value = 0;
@@ -39,7 +41,6 @@ std::int64_t readDay(const char* key)
     }
     return value;
 }
-}  // namespace
 
 std::chrono::seconds TimeManager::span()
 {

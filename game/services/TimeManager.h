@@ -29,6 +29,9 @@ public:
     // Counts today once; a relaunch the same day, or a clock set back, changes nothing.
     static void CheckRetention();
 
+    // A day number kept as decimal text under `key`; absent or damaged text reads as 0.
+    static std::int64_t readDay(const char* key);
+
     // Null brings back the device clock.
     static void SetClock(LocalClock clock);
 };
