@@ -25,7 +25,7 @@ struct AsyncOperation {
 
 // The places in a frame where engine systems (physics, UI events, tweens, drawing) run.
 enum class FramePhase { Input, FixedStep, Pointer, Tween, Draw, EndOfFrame };
-inline constexpr std::size_t kFramePhaseCount = 6;
+inline constexpr std::size_t kFramePhaseCount = static_cast<std::size_t>(FramePhase::EndOfFrame) + 1;
 
 // Owns the loaded scenes and runs the frame loop. One frame is one call of Tick.
 class Engine {

@@ -67,7 +67,7 @@ void HingeJoint2D::setUseMotor(bool value)
     if (joint) revolute(joint)->EnableMotor(value);
 }
 
-void HingeJoint2D::setMotor(JointMotor2D m)
+void HingeJoint2D::applyMotor(JointMotor2D m)
 {
     motorValue = m;
     if (!joint) return;

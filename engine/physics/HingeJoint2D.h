@@ -30,7 +30,12 @@ public:
     bool useMotor() const { return motorEnabled; }
     void setUseMotor(bool value);
     JointMotor2D motor() const { return motorValue; }
-    void setMotor(JointMotor2D m);
+    // A motor set to the values it holds is left alone: Box2D would change nothing for it, and the
+    // ropes set every inner hinge's motor each step.
+    void setMotor(JointMotor2D m)
+    {
+        if (m.motorSpeed != motorValue.motorSpeed || m.maxMotorTorque != motorValue.maxMotorTorque) applyMotor(m);
+    }
     bool useLimits() const { return limitsEnabled; }
     void setUseLimits(bool value);
     JointAngleLimits2D limits() const { return limitsValue; }
@@ -50,6 +55,7 @@ protected:
 
 private:
     bool motorEnabled = false;
+    void applyMotor(JointMotor2D m);
     JointMotor2D motorValue;
     bool limitsEnabled = false;
     JointAngleLimits2D limitsValue;

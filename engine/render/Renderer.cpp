@@ -740,27 +740,6 @@ SDL_Texture* rasterise(SDL_Renderer* renderer, const Sprite& s, int w, int h, Ca
     return t;
 }
 
-// A raster of `s` at least `w` x `h` pixels, keeping the sprite's aspect.
-CachedTexture* spriteRaster(SpriteCache& cache, SDL_Renderer* r, const Sprite& s, float w, float h, std::uint64_t frame)
-{
-    const Vec2 n = s.size();
-    const float scale = std::max(std::fabs(w) / n.x, std::fabs(h) / n.y);
-    int qw = quantize(n.x * scale);
-    int qh = std::max(1, static_cast<int>(std::lround(qw * n.y / n.x)));
-    qw = std::min(qw, 4096);
-    qh = std::min(qh, 4096);
-    auto key = std::make_tuple(s.id(), qw, qh);
-    auto it = cache.find(key);
-    if (it == cache.end()) {
-        CachedTexture c;
-        c.texture = rasterise(r, s, qw, qh, c);
-        if (c.texture) SDL_QueryTexture(c.texture, nullptr, nullptr, &c.w, &c.h);
-        it = cache.emplace(key, c).first;
-    }
-    it->second.lastUse = frame;
-    return it->second.texture ? &it->second : nullptr;
-}
-
 // The kept raster of `s` at w x h, made if missing; `exact`: at that very size (see rasterise's stretchTo).
 CachedTexture* rasterAt(SpriteCache& cache, SDL_Renderer* r, const Sprite& s, int w, int h, bool exact, std::uint64_t frame)
 {
@@ -774,6 +753,18 @@ CachedTexture* rasterAt(SpriteCache& cache, SDL_Renderer* r, const Sprite& s, in
     }
     it->second.lastUse = frame;
     return it->second.texture ? &it->second : nullptr;
+}
+
+// A raster of `s` at least `w` x `h` pixels, keeping the sprite's aspect.
+CachedTexture* spriteRaster(SpriteCache& cache, SDL_Renderer* r, const Sprite& s, float w, float h, std::uint64_t frame)
+{
+    const Vec2 n = s.size();
+    const float scale = std::max(std::fabs(w) / n.x, std::fabs(h) / n.y);
+    int qw = quantize(n.x * scale);
+    int qh = std::max(1, static_cast<int>(std::lround(qw * n.y / n.x)));
+    qw = std::min(qw, 4096);
+    qh = std::min(qh, 4096);
+    return rasterAt(cache, r, s, qw, qh, false, frame);
 }
 
 // The raster a UI sprite drawn at `w` x `h` is copied from (see SpriteRasterSizes).

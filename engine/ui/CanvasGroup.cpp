@@ -94,11 +94,16 @@ float CanvasGroup::AlphaAt(const GameObject& go)
     return a;
 }
 
-bool CanvasGroup::InteractableAt(const GameObject& go)
+bool CanvasGroup::InteractableAmong(const std::vector<Ref<const CanvasGroup>>& groups)
 {
-    bool yes = true;
-    forGroupsAbove(go, [&](const CanvasGroup& g) { yes = yes && g.interactable; });
-    return yes;
+    // As forGroupsAbove: a disabled group, or one destroyed since (it reads as empty), is passed over.
+    for (const Ref<const CanvasGroup>& ref : groups) {
+        const CanvasGroup* g = ref.get();
+        if (!g || !g->enabled()) continue;
+        if (!g->interactable) return false;
+        if (g->ignoreParentGroups) break;
+    }
+    return true;
 }
 
 bool CanvasGroup::BlocksRaycastsAt(const GameObject& go)

@@ -27,21 +27,14 @@ void Selectable::Serialize(Fields& f)
 
 bool Selectable::IsInteractable() const { return interactable && groupsAllow(); }
 
-// As CanvasGroup::InteractableAt, over the groups gathered once.
+// The groups above are gathered again only when the tree's make-up changes.
 bool Selectable::groupsAllow() const
 {
-    // A destroyed group reads as empty and is passed over, as the walk up the tree would.
     if (groupsGathered != GameObject::structureChanges()) {
         CanvasGroup::GroupsAbove(gameObject(), groupsAbove);
         groupsGathered = GameObject::structureChanges();
     }
-    for (const Ref<const CanvasGroup>& ref : groupsAbove) {
-        const CanvasGroup* g = ref.get();
-        if (!g || !g->enabled()) continue;
-        if (!g->interactable) return false;
-        if (g->ignoreParentGroups) break;
-    }
-    return true;
+    return CanvasGroup::InteractableAmong(groupsAbove);
 }
 
 RectTransform* Selectable::targetRect(Graphic& g) const

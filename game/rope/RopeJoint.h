@@ -35,10 +35,7 @@ public:
         if (!hinge || !hinge->useMotor()) return;
         lastAngle = hinge->jointAngle();
         driveState.Step(lastAngle, jointMotor.maxMotorTorque, jointMotor.motorSpeed);
-        // A motor held at the same values is not written again; Box2D would change nothing for it.
-        const JointMotor2D was = hinge->motor();
-        if (was.motorSpeed != jointMotor.motorSpeed || was.maxMotorTorque != jointMotor.maxMotorTorque)
-            hinge->setMotor(jointMotor);
+        hinge->setMotor(jointMotor);
     }
 
     HingeJoint2D* joint() const { return _joint.get(); }

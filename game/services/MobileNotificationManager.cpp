@@ -40,16 +40,16 @@ void MobileNotificationManager::Serialize(Fields& f)
 
 void MobileNotificationManager::Start()
 {
-    INotifications& service = Notifications::Active();
-    service.CancelAll();
-    service.RegisterChannel({kChannelId, "messagechannel name", 3, "Generic notifications"});
+    std::vector<LocalNotification> reminders;
     if (!notificationTitles.empty() && !notificationMessages.empty()) {
         for (int minutes : kReminderMinutes) {
             const auto& title = notificationTitles[Random::Range(0, static_cast<int>(notificationTitles.size()))];
             const auto& text = notificationMessages[Random::Range(0, static_cast<int>(notificationMessages.size()))];
-            PushNotification_Minutes(title, text, minutes);
+            reminders.push_back(makeNotification(title, text, std::chrono::minutes(minutes)));
         }
     }
+    INotifications& service = Notifications::Active();
+    service.ReplaceAll({kChannelId, "messagechannel name", 3, "Generic notifications"}, reminders);
     service.SetReceivedHandler(logReceived);
     if (service.LaunchNotification()) Log::Info("App was opened with notification!");
 }

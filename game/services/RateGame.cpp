@@ -79,7 +79,7 @@ void RateGame::CheckRate()
 {
     if (rated()) return;
     if (++playCount < maxPlayCount) return;
-    const std::int64_t day = TimeManager::span().count() / 86400;
+    const std::int64_t day = TimeManager::today();
     if (day <= lastCheck()) return;
     setLastCheck(day);
     if (ratePanel) ratePanel->SetActive(true);

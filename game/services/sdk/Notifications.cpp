@@ -34,17 +34,30 @@ void DesktopNotifications::CancelAll()
 
 void DesktopNotifications::RegisterChannel(const NotificationChannel& channel)
 {
+    keepChannel(channel);
+    write();
+}
+
+void DesktopNotifications::keepChannel(const NotificationChannel& channel)
+{
     auto it = std::find_if(channels.begin(), channels.end(), [&](const auto& c) { return c.id == channel.id; });
     if (it != channels.end())
         *it = channel;
     else
         channels.push_back(channel);
-    write();
 }
 
 void DesktopNotifications::Schedule(const LocalNotification& notification)
 {
     scheduled.push_back(notification);
+    write();
+}
+
+void DesktopNotifications::ReplaceAll(const NotificationChannel& channel,
+                                      const std::vector<LocalNotification>& notifications)
+{
+    keepChannel(channel);
+    scheduled = notifications;
     write();
 }
 

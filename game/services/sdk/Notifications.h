@@ -37,6 +37,13 @@ public:
     // Registering an id again updates that channel.
     virtual void RegisterChannel(const NotificationChannel& channel) = 0;
     virtual void Schedule(const LocalNotification& notification) = 0;
+    // Cancels everything, registers the channel and schedules the notifications, in that order.
+    virtual void ReplaceAll(const NotificationChannel& channel, const std::vector<LocalNotification>& notifications)
+    {
+        CancelAll();
+        RegisterChannel(channel);
+        for (const auto& n : notifications) Schedule(n);
+    }
     // Called for a notification that arrives while the game runs; null unsubscribes.
     virtual void SetReceivedHandler(std::function<void(const LocalNotification&)> handler) = 0;
     // The notification the player opened the application from, if any.
@@ -51,6 +58,8 @@ public:
     void CancelAll() override;
     void RegisterChannel(const NotificationChannel& channel) override;
     void Schedule(const LocalNotification& notification) override;
+    // One write of the file, not one per step.
+    void ReplaceAll(const NotificationChannel& channel, const std::vector<LocalNotification>& notifications) override;
     void SetReceivedHandler(std::function<void(const LocalNotification&)> handler) override;
     std::optional<LocalNotification> LaunchNotification() override { return std::nullopt; }
 
@@ -59,6 +68,7 @@ public:
     void Deliver(const LocalNotification& notification);
 
 private:
+    void keepChannel(const NotificationChannel& channel);
     void write() const;
 
     std::vector<NotificationChannel> channels;
