@@ -169,6 +169,34 @@ struct Piece {
     }
 };
 
+// Box2D sums a body's turning inertia in floats about the body's origin, then takes the centre's
+// share off. A piece whose own share is lost in that rounding, alone or once its neighbours are
+// gone, leaves a body that cannot turn, and Box2D aborts on it. Keeping each piece's own inertia
+// above 1e-5 of its inertia about the origin keeps the rounding far below what any set of pieces
+// has left.
+const char* unweighableReason(const Piece& piece)
+{
+    if (piece.density <= 0 || piece.type == b2Shape::e_edge) return nullptr;
+    b2MassData own;  // about the piece's own centre
+    b2Vec2 centre;
+    if (piece.type == b2Shape::e_circle) {
+        b2CircleShape c = piece.circle;
+        centre = c.m_p;
+        c.m_p.SetZero();
+        c.ComputeMass(&own, piece.density);
+    } else {
+        b2PolygonShape p = piece.polygon;
+        centre = p.m_centroid;
+        for (int32 i = 0; i < p.m_count; ++i) p.m_vertices[i] -= centre;
+        p.m_centroid.SetZero();
+        p.ComputeMass(&own, piece.density);
+    }
+    if (!(own.mass > 0) || !(own.I > 1e-30f) || !std::isfinite(own.I)) return "the density is too small to simulate";
+    const double distance2 = double(centre.x) * centre.x + double(centre.y) * centre.y;
+    if (distance2 * own.mass > 1e5 * own.I) return "the outline is too small for its distance from its body";
+    return nullptr;
+}
+
 // Overwrites the fixtures' shapes when the pieces match them one for one, so contacts carry on
 // through a resize (a sliding door) instead of ending and beginning again.
 bool reshapeInPlace(b2Body& owner, const std::vector<b2Fixture*>& fixtures, const std::vector<Piece>& pieces, bool trigger)
@@ -223,6 +251,7 @@ void Collider2D::rebuild()
     auto toFrame = [&](Vec2 p) { return toB2(Mathf::Rotate(objectPos + Mathf::Rotate(p, objectRot) - framePos, -frameRot)); };
     std::vector<Piece> pieces;
     bool droppedPiece = false;
+    const char* unweighable = nullptr;
     for (const ColliderShape& sh : shapes) {
         Piece piece;
         piece.density = std::max(0.0f, densityValue * sh.densityScale);
@@ -248,6 +277,10 @@ void Collider2D::rebuild()
             piece.edge.SetTwoSided(a, b);
             piece.type = b2Shape::e_edge;
             piece.density = 0;
+        }
+        if (const char* why = unweighableReason(piece)) {
+            unweighable = why;
+            continue;
         }
         pieces.push_back(piece);
     }
@@ -297,7 +330,8 @@ void Collider2D::rebuild()
         def.density = piece.density;
         if (b2Fixture* made = target->CreateFixture(&def)) fixtures.push_back(made);
     }
-    if (fixtures.empty()) report(droppedPiece ? "the outline is too small to simulate" : "the outline is empty");
+    if (unweighable) report(unweighable);
+    else if (fixtures.empty()) report(droppedPiece ? "the outline is too small to simulate" : "the outline is empty");
     if (rb) rb->refreshMass();
 }
 

@@ -212,6 +212,43 @@ TEST_F(BodyTest, anUnusableOutlineIsReportedWithTheObjectsName)
     frames(2);  // and nothing breaks
 }
 
+// Box2D works a body's turning inertia out in floats about the body's origin. A piece tiny for its
+// distance from that origin leaves nothing after the centring, and Box2D aborts on it.
+TEST_F(BodyTest, aPieceTooSmallForItsDistanceFromTheBodyIsDroppedWithoutBreakingTheBody)
+{
+    struct Case {
+        const char* what;
+        nlohmann::json piece;
+        const char* expected = "too small for its distance from its body";
+    };
+    const Case cases[] = {
+        {"circle", {{"type", "CircleCollider2D"}, {"radius", 0.01}, {"offset", {900, 0}}}},
+        {"box", {{"type", "BoxCollider2D"}, {"size", {0.02, 0.02}}, {"offset", {0, -900}}}},
+        {"polygon", {{"type", "PolygonCollider2D"}, {"points", {{900, 0}, {900.02, 0}, {900, 0.02}}}}},
+        // Turns nothing, but one over its inertia is infinite in floats.
+        {"weightless", {{"type", "CircleCollider2D"}, {"radius", 1}, {"density", 1e-40}}, "density is too small"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> errors;
+        Log::SetErrorSink([&](const std::string& m) { errors.push_back(m); });
+        auto* alone = make({{"name", "alone"}, {"components", {{{"type", "Rigidbody2D"}}, c.piece}}});
+        auto* both = make({{"name", "both"}, {"components", {{{"type", "Rigidbody2D"}}, {{"type", "BoxCollider2D"}}, c.piece}}});
+        frames(2);
+        DestroyImmediate(both->GetComponent<BoxCollider2D>());  // the far piece would be left alone
+        frames(2);
+        DestroyImmediate(alone);
+        DestroyImmediate(both);
+        frames(1);
+        Log::SetErrorSink(nullptr);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_NE(errors[0].find(c.expected), std::string::npos) << errors[0];
+    }
+    auto* near = make({{"name", "near"},
+                       {"components", {{{"type", "Rigidbody2D"}}, {{"type", "CircleCollider2D"}, {"radius", 0.1}, {"offset", {20, 0}}}}}});
+    EXPECT_GT(near->GetComponent<Rigidbody2D>()->inertia(), 0) << "a small piece a level's width away still turns";
+}
+
 // Taps reach OnMouseDown of the topmost collider's object.
 struct TapProbe : Behaviour {
     int taps = 0;
