@@ -27,6 +27,7 @@
 #include "game/GameComponents.h"
 #include "game/rope/RopeStroke.h"
 #include "game/services/BridgeController.h"
+#include "game/services/PopupGDPR.h"
 #include "game/services/ServiceConfig.h"
 #include "game/services/sdk/AdSdk.h"
 #include "game/services/sdk/Reachability.h"
@@ -56,6 +57,7 @@ const char* const usage =
     "  --max-frames N      stop after N frames\n"
     "  --offline           behave as if no network were reachable\n"
     "  --config FILE       service settings (JSON)\n"
+    "  --consent ANSWER    ask (default), agree or decline: answers the first launch's consent popup\n"
     "  --help, --version\n";
 
 struct Options {
@@ -63,6 +65,7 @@ struct Options {
     bool fullscreen = false;
     int windowWidth = 540, windowHeight = 960;
     std::string renderer;  // "software", "accelerated" or "" for the default
+    std::string consent = "ask";
     bool offline = false;
     std::string dataDir, script, events, screenshot, config, assets;
     std::optional<unsigned> seed;
@@ -132,6 +135,12 @@ ParseResult parse(int argc, char** argv, Options& o, std::string& error)
             }
         } else if (a == "--offline") {
             o.offline = true;
+        } else if (a == "--consent") {
+            if (!value(o.consent)) return ParseResult::Usage;
+            if (o.consent != "ask" && o.consent != "agree" && o.consent != "decline") {
+                error = "--consent needs ask, agree or decline, not \"" + o.consent + "\"";
+                return ParseResult::Usage;
+            }
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return ParseResult::Usage;
         } else if (a == "--assets") {
@@ -256,6 +265,9 @@ int main(int argc, char** argv)
     QUOX::AdSdk::SetActive(std::make_unique<QUOX::HouseAdNetwork>(services.adverts));
     QUOX::BridgeController::SetAdvertsOff(services.advertsOff);
     Reachability::SetForcedOffline(opt.offline);
+    QUOX::PopupGDPR::SetAnswerWhenAsked(opt.consent == "agree"     ? QUOX::PopupGDPR::Answer::Agree
+                                        : opt.consent == "decline" ? QUOX::PopupGDPR::Answer::Decline
+                                                                   : QUOX::PopupGDPR::Answer::Ask);
 #ifdef __EMSCRIPTEN__
     EventLog::AddTextListener(forwardEventToPage);
 #endif

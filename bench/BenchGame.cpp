@@ -27,6 +27,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/SkeletonAnimation.h"
 #include "engine/ui/EventSystem.h"
+#include "game/services/PopupGDPR.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIRegistration.h"
 #include "game/GameComponents.h"
@@ -144,9 +145,10 @@ GamePlay* BenchGame::Boot()
     Input::Reset();
     engine.AddSystem(FramePhase::Input, [] { Input::BeginFrame(); });
     EventSystem::Install();
+    // A returning player: the consent popup is answered, and the loading bar runs its 5.5 s.
+    QUOX::PopupGDPR::SetAnswerWhenAsked(QUOX::PopupGDPR::Answer::Agree);
     engine.LoadScene(0);
-    // The boot scene hands over to the game scene within a few frames.
-    for (int i = 0; i < 120; ++i) {
+    for (int i = 0; i < 600; ++i) {
         Frames(1);
         Scene* active = engine.activeScene();
         if (active && active->buildIndex() == 1)

@@ -71,7 +71,7 @@ GameRun runGame(const fs::path& dir, const std::string& script, const std::strin
     if (!save.empty()) fs::copy_file(save, dir / "data" / "user_data.vp");
     std::ofstream(dir / "script.jsonl") << script;
     const std::string output = (dir / "output.txt").string();
-    std::vector<std::string> args = {game, "--headless", "--seed", "1", "--data-dir", (dir / "data").string(),
+    std::vector<std::string> args = {game, "--headless", "--seed", "1", "--consent", "agree", "--data-dir", (dir / "data").string(),
                                      "--script", (dir / "script.jsonl").string(), "--events", "/dev/fd/3"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

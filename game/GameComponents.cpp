@@ -6,7 +6,6 @@
 #include "engine/render/RenderRegistration.h"
 #include "engine/render/SkeletonAnimation.h"
 #include "engine/ui/UIRegistration.h"
-#include "game/flow/BootSceneLoader.h"
 #include "game/flow/ChangeSceneEffect.h"
 #include "game/flow/FlowButtons.h"
 #include "game/flow/GameManager.h"
@@ -44,7 +43,6 @@ void RegisterGameComponents()
     ComponentRegistry::Add<GameManager>("GameManager");
     ComponentRegistry::Add<GamePlay>("GamePlay");
     ComponentRegistry::Add<ChangeSceneEffect>("ChangeSceneEffect");
-    ComponentRegistry::Add<BootSceneLoader>("BootSceneLoader");
     ComponentRegistry::Add<Level>("Level");
     ComponentRegistry::Add<PlayBtn>("PlayBtn");
     ComponentRegistry::Add<ReplayBtn>("ReplayBtn");

@@ -393,6 +393,8 @@ void Engine::Tick(float unscaledSeconds)
         else {
             pendingAsync->isDone = true;
             pendingAsync.reset();
+            // A background load that cannot be read fails as loudly as a direct one.
+            if (onSceneLoadFailed) onSceneLoadFailed(asyncIndex);
         }
     } else if (pendingAsync && pendingAsync->allowSceneActivation) {
         auto op = pendingAsync;

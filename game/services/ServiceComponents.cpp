@@ -2,6 +2,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "game/services/BridgeController.h"
+#include "game/services/FakeLoad.h"
 #include "game/services/FirebaseManager.h"
 #include "game/services/IAReviewManager.h"
 #include "game/services/ISManager.h"
@@ -9,6 +10,7 @@
 #include "game/services/IS_InterAds.h"
 #include "game/services/IS_RewardAds.h"
 #include "game/services/MobileNotificationManager.h"
+#include "game/services/PopupGDPR.h"
 #include "game/services/PreInterUI.h"
 #include "game/services/RateGame.h"
 #include "game/services/sdk/HouseAdScreen.h"
@@ -24,6 +26,8 @@ void RegisterServiceComponents()
     ComponentRegistry::Add<QUOX::IS_RewardAds>("IS_RewardAds");
     ComponentRegistry::Add<QUOX::IS_BannerAds>("IS_BannerAds");
     ComponentRegistry::Add<QUOX::PreInterUI>("PreInterUI");
+    ComponentRegistry::Add<QUOX::FakeLoad>("FakeLoad");
+    ComponentRegistry::Add<QUOX::PopupGDPR>("PopupGDPR");
     ComponentRegistry::Add<QUOX::HouseAdScreen>("HouseAdScreen");
     ComponentRegistry::Add<QUOX::MobileNotificationManager>("MobileNotificationManager");
 }

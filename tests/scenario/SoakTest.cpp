@@ -50,7 +50,7 @@ TEST(Soak, aHundredThousandFramesOfRandomInputEndCleanlyWithFlatMemory)
         // A small quarantine, so freed memory held back by the address sanitizer does not look like growth.
         const char* asan = std::getenv("ASAN_OPTIONS");
         ::setenv("ASAN_OPTIONS", ((asan ? std::string(asan) + ":" : "") + "quarantine_size_mb=16").c_str(), 1);
-        ::execl(PLIMZO_BINARY, PLIMZO_BINARY, "--headless", "--seed", "7", "--data-dir", data.c_str(), "--script",
+        ::execl(PLIMZO_BINARY, PLIMZO_BINARY, "--headless", "--seed", "7", "--consent", "agree", "--data-dir", data.c_str(), "--script",
                 script.c_str(), "--events", events.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }

@@ -200,6 +200,7 @@ TEST(StartupScenario, commandLineMistakesExitWithTwoAndNameTheProblem)
         {"{\"frame\": 1, \"jump\": true}\n", "", "line 1"},
         {"{\"quit\": 0}\n", "--max-frames lots", "--max-frames"},
         {"{\"quit\": 0}\n", "--renderer gpu", "--renderer"},
+        {"{\"quit\": 0}\n", "--consent maybe", "--consent"},
         {"{\"quit\": 0}\n", "--bogus", "--bogus"},
     };
     for (const auto& c : cases) {
@@ -296,3 +297,29 @@ TEST(WindowScenario, aLandscapeWindowShowsThePortraitFrameWithEveryControlTappab
     EXPECT_NE(bad.output.find("--window"), std::string::npos) << bad.output;
 }
 }  // namespace
+
+TEST(StartupScenario, theFirstLaunchAsksForConsentOnceAndLoadsAfterTheAnswer)
+{
+    TempDir work, data;
+    HarnessRun first = runGame(work, data.path(),
+                               "{\"wait\": {\"event\": \"consent_asked\", \"timeout\": 2}}\n"
+                               "{\"after\": 3, \"tap\": \"ConsentDecline\"}\n"
+                               "{\"wait\": {\"event\": \"screen\", \"timeout\": 10}}\n"
+                               "{\"quit\": 0}\n",
+                               "--consent ask");
+    ASSERT_EQ(first.exitCode, 0) << first.describe();
+    ASSERT_EQ(first.named("consent").size(), 1u) << first.describe();
+    EXPECT_EQ(first.named("consent")[0].at("agreed"), false);
+    const double answeredAt = first.named("consent")[0].at("time").get<double>();
+    EXPECT_GE(answeredAt, 3.0);
+    ASSERT_FALSE(first.named("screen").empty());
+    // Nothing loads while the question is open; the scripted load then runs its 5.5 s.
+    EXPECT_NEAR(first.named("screen")[0].at("time").get<double>() - answeredAt, 5.5, 0.2) << first.describe();
+    EXPECT_TRUE(first.named("error").empty()) << first.describe();
+
+    HarnessRun second = runGame(work, data.path(), "{\"wait\": {\"event\": \"screen\", \"timeout\": 10}}\n{\"quit\": 0}\n",
+                                "--consent ask");
+    ASSERT_EQ(second.exitCode, 0) << second.describe();
+    EXPECT_TRUE(second.named("consent_asked").empty()) << "the answer is asked once per installation";
+    EXPECT_NEAR(second.named("screen").at(0).at("time").get<double>(), 5.6, 0.2) << second.describe();
+}

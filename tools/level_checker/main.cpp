@@ -153,7 +153,7 @@ struct Runner {
             r.whyNot = "cannot write the save file in " + dir;
             return r;
         }
-        const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + game + "' --headless --seed 11 " +
+        const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + game + "' --headless --seed 11 --consent agree " +
                                 assetsArg + "--data-dir '" + dir + "/data' --script '" + dir + "/script.jsonl' --events '" +
                                 dir + "/events.jsonl' > '" + dir + "/output.txt' 2>&1";
         const int status = std::system(cmd.c_str());

@@ -37,7 +37,8 @@ export async function startServer(dir) {
     readline.createInterface({ input: server.stdout }).once('line', resolve);
     server.once('exit', code => reject(new Error(`server exited (${code})`)));
   });
-  return { server, url: line.match(/http:\S+/)[0] };
+  // The players of these tests have answered the consent popup before.
+  return { server, url: line.match(/http:\S+/)[0] + '?arg=--consent&arg=agree' };
 }
 
 // Resolves with the first event at or after index `from` that matches; rejects on timeout or on
