@@ -31,6 +31,7 @@
 #include "game/services/ServiceConfig.h"
 #include "game/services/sdk/AdSdk.h"
 #include "game/services/sdk/Reachability.h"
+#include "game/services/sdk/UrlOpener.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -315,6 +316,8 @@ int main(int argc, char** argv)
     }
     Log::Info("renderer: " + window.renderer().name());
     Audio::Open(opt.headless);
+    // A headless run has no desktop to show a page on: the event log's open_url is the record.
+    if (opt.headless) UrlOpener::SetOpener([](const std::string&) { return true; });
 
     RegisterAllComponents();
 

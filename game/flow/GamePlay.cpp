@@ -16,6 +16,7 @@
 #include "game/rope/Cutter.h"
 #include "game/rope/HintRope.h"
 #include "game/rope/Rope.h"
+#include "game/ui/presentation/OverlayPanel.h"
 #include "game/ui/results/ClaimSkin.h"
 #include "game/ui/results/LoseUI.h"
 #include "game/ui/results/ShopUI.h"
@@ -99,8 +100,10 @@ void GamePlay::emitScreen(const char* name) const { EventLog::Emit("screen", {{"
 
 void GamePlay::EmitShowingScreen() const
 {
-    // Topmost first: the shop is drawn over the offer and claim panels.
-    if (shopUI && shopUI->isOpen()) emitScreen("shop");
+    // Topmost first: a popup that names itself (the rating) lies over everything here, and the
+    // shop is drawn over the offer and claim panels.
+    if (const OverlayPanel* named = OverlayPanel::topNamed()) emitScreen(named->screen.c_str());
+    else if (shopUI && shopUI->isOpen()) emitScreen("shop");
     else if (claimSkinUI && claimSkinUI->isOpen()) EventLog::Emit("screen", {{"screen", "claim"}, {"set", claimSkinUI->skinSetId}});
     else if (skinOfferUI && skinOfferUI->isOpen()) skinOfferUI->EmitScreen();
     else if (victoryUI && victoryUI->isShowing()) emitScreen("victory");

@@ -14,6 +14,7 @@
 #include "game/services/PreInterUI.h"
 #include "game/services/RateGame.h"
 #include "game/services/sdk/HouseAdScreen.h"
+#include "game/ui/rate/RatePrompt.h"
 
 void RegisterServiceComponents()
 {
@@ -21,6 +22,8 @@ void RegisterServiceComponents()
     ComponentRegistry::Add<QUOX::FirebaseManager>("FirebaseManager");
     ComponentRegistry::Add<QUOX::IAReviewManager>("IAReviewManager");
     ComponentRegistry::Add<QUOX::RateGame>("RateGame");
+    ComponentRegistry::Add<RateOnVictory>("RateOnVictory");
+    ComponentRegistry::Add<ReviewBtn>("ReviewBtn");
     ComponentRegistry::Add<QUOX::ISManager>("ISManager");
     ComponentRegistry::Add<QUOX::IS_InterAds>("IS_InterAds");
     ComponentRegistry::Add<QUOX::IS_RewardAds>("IS_RewardAds");

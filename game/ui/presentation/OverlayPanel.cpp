@@ -1,10 +1,30 @@
 #include "game/ui/presentation/OverlayPanel.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/Fields.h"
+#include "engine/platform/EventLog.h"
 #include "game/flow/GamePlay.h"
 #include "game/ui/presentation/ClosePanel.h"
 
+namespace {
+// Named panels in the order they opened; a destroyed one reads as null and is skipped.
+std::vector<Ref<const OverlayPanel>>& namedOpen()
+{
+    static std::vector<Ref<const OverlayPanel>> open;
+    return open;
+}
+}  // namespace
+
+void OverlayPanel::Serialize(Fields& f) { f("screen", screen); }
+
 void OverlayPanel::OnEnable()
 {
+    if (!screen.empty()) {
+        namedOpen().emplace_back(this);
+        EventLog::Emit("screen", {{"screen", screen}});
+    }
     GamePlay* game = GamePlay::instance();
     if (!game || holding) return;
     game->HoldLevel(true);
@@ -19,8 +39,19 @@ void OverlayPanel::Update()
 
 void OverlayPanel::OnDisable()
 {
+    auto& open = namedOpen();
+    open.erase(std::remove_if(open.begin(), open.end(), [this](const Ref<const OverlayPanel>& p) { return !p || p.get() == this; }),
+               open.end());
     letGo();
     if (GamePlay* game = GamePlay::instance()) game->EmitShowingScreen();
+}
+
+const OverlayPanel* OverlayPanel::topNamed()
+{
+    const auto& open = namedOpen();
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        if (const OverlayPanel* p = it->get()) return p;
+    return nullptr;
 }
 
 void OverlayPanel::letGo()

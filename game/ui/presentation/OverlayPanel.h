@@ -1,13 +1,23 @@
 #pragma once
+#include <string>
+
 #include "engine/core/Component.h"
 
 // A panel laid over the game scene's screens (settings, the shop, a notice). While it is open over
 // a level in play the level stands still; once it goes, the screen beneath is named again.
 class OverlayPanel : public Behaviour {
 public:
+    // Named in the event log when the panel opens and while it is the newest one open; empty when
+    // whoever opens the panel names it.
+    std::string screen;
+
+    void Serialize(Fields& f) override;
     void OnEnable() override;
     void Update() override;
     void OnDisable() override;
+
+    // The newest open panel that names its own screen, or null.
+    static const OverlayPanel* topNamed();
 
 private:
     void letGo();

@@ -90,6 +90,7 @@ Routine VictoryUI::open(bool isCurrentLevel)
     for (auto& b : optionBtns)
         if (b) b->SetActive(true);
     EventLog::Emit("victory_options");
+    onOptionsShown.Invoke();
 }
 
 void VictoryUI::Close()

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/ui/UIEvent.h"
 
 class SkinProcessUI;
 class WinParticles;
@@ -17,6 +18,7 @@ public:
     std::vector<Ref<GameObject>> optionBtns;
     float openDelay = 1;  // seconds of the mark before the panel
     bool w8 = false;      // the skin bar still needs the player
+    UIEvent<> onOptionsShown;  // for scene wiring: the panel is finished and waits for the player
 
     void Serialize(Fields& f) override;
     // `isCurrentLevel`: the level won is the saved current one (the skin bar grows only then).
