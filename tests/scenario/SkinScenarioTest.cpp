@@ -5,40 +5,11 @@
 #include <sstream>
 
 #include "tests/support/Harness.h"
+#include "tests/support/LevelSolution.h"
 
 namespace {
 using nlohmann::json;
-
-json readJson(const std::string& assetPath)
-{
-    std::ifstream in(std::string(PLIMZO_SOURCE_DIR) + "/assets/" + assetPath);
-    return json::parse(in, nullptr, false);
-}
-
-// The script lines that solve one level: its hint ropes in order, at the level's own pauses.
-std::string solveLines(int levelIndex)
-{
-    json scene = readJson("scenes/game.json");
-    std::string file;
-    for (const auto& o : scene.at("objects"))
-        for (const auto& c : o.value("components", json::array()))
-            if (c.value("type", "") == "GamePlay") file = c.at("levelPrefabs").at(levelIndex).get<std::string>();
-    json level = readJson(file);
-    std::vector<std::string> ropes;
-    for (const auto& c : level.at("components"))
-        if (c.value("type", "") == "Level")
-            for (const auto& cut : c.at("tutorialCuts")) {
-                const std::string id = cut.get<std::string>().substr(1);
-                for (const auto& child : level.at("children"))
-                    if (child.value("id", "") == id) ropes.push_back(child.at("name").get<std::string>());
-            }
-    std::vector<float> delays = level.value("checkerDelays", std::vector<float>{});
-    delays.resize(ropes.size(), 1.0f);
-    std::ostringstream s;
-    for (std::size_t i = 0; i < ropes.size(); ++i)
-        s << "{\"after\": " << delays[i] << ", \"swipe_across\": \"" << ropes[i] << "\"}\n";
-    return s.str();
-}
+using LevelSolution::solveLines;
 
 TEST(SkinScenario, aWinShowsTheBarAndNextStartsTheFollowingLevel)
 {
@@ -85,8 +56,14 @@ TEST(SkinScenario, tenWinsEarnASetThatTheNextLevelWears)
                                             "{\"tap\": \"ClaimButton\"}\n"
                       "{\"wait\": {\"event\": \"skin_bought\", \"timeout\": 5}}\n";
         }
-        script += "{\"wait\": {\"event\": \"victory_options\", \"timeout\": 15}}\n"
-                  "{\"tap\": \"NextButton\"}\n";
+        // The eighth finished panel of the run brings the rating popup; this player declines it too.
+        if (level == 7)
+            script += "{\"wait\": {\"event\": \"rate_offered\", \"timeout\": 15}}\n"
+                      "{\"after\": 0.6, \"tap\": \"NotNow\"}\n"
+                      "{\"after\": 0.5, \"tap\": \"NextButton\"}\n";
+        else
+            script += "{\"wait\": {\"event\": \"victory_options\", \"timeout\": 15}}\n"
+                      "{\"tap\": \"NextButton\"}\n";
     }
     script += "{\"wait\": {\"event\": \"level_start\", \"timeout\": 10}}\n"
               "{\"after\": 0.8, \"screenshot\": \"" + work.file("dressed.png") + "\"}\n"
