@@ -57,7 +57,7 @@ Routine FakeLoad::play()
         co_await NextFrame();
     } while (loadPercent < p);
     // Hold, so the scripted part lasts 5.5 seconds whatever the speeds.
-    co_await Seconds(5.5f - p / v);
+    co_await Seconds{5.5f - p / v};
     const std::shared_ptr<AsyncOperation> load = Engine::Get().LoadSceneAsync(gameScene);
     while (!load->isDone) {
         loadPercent = load->progress * 50 + 55;
