@@ -27,9 +27,11 @@
 #include "game/GameComponents.h"
 #include "game/rope/RopeStroke.h"
 #include "game/services/BridgeController.h"
+#include "game/services/GA_AOAController.h"
 #include "game/services/PopupGDPR.h"
 #include "game/services/ServiceConfig.h"
 #include "game/services/sdk/AdSdk.h"
+#include "game/services/sdk/HouseAppOpenNetwork.h"
 #include "game/services/sdk/Reachability.h"
 #include "game/services/sdk/UrlOpener.h"
 
@@ -58,6 +60,7 @@ const char* const usage =
     "  --max-frames N      stop after N frames\n"
     "  --offline           behave as if no network were reachable\n"
     "  --config FILE       service settings (JSON)\n"
+    "  --launch-advert on|off  off: no app-open advert at launch (one still shows on each return to the front)\n"
     "  --consent ANSWER    ask (default), agree or decline: answers the first launch's consent popup\n"
     "  --help, --version\n";
 
@@ -67,6 +70,7 @@ struct Options {
     int windowWidth = 540, windowHeight = 960;
     std::string renderer;  // "software", "accelerated" or "" for the default
     std::string consent = "ask";
+    bool noLaunchAdvert = false;
     bool offline = false;
     std::string dataDir, script, events, screenshot, config, assets;
     std::optional<unsigned> seed;
@@ -136,6 +140,14 @@ ParseResult parse(int argc, char** argv, Options& o, std::string& error)
             }
         } else if (a == "--offline") {
             o.offline = true;
+        } else if (a == "--launch-advert") {
+            std::string s;
+            if (!value(s)) return ParseResult::Usage;
+            if (s != "on" && s != "off") {
+                error = "--launch-advert needs on or off, not \"" + s + "\"";
+                return ParseResult::Usage;
+            }
+            o.noLaunchAdvert = s == "off";
         } else if (a == "--consent") {
             if (!value(o.consent)) return ParseResult::Usage;
             if (o.consent != "ask" && o.consent != "agree" && o.consent != "decline") {
@@ -264,6 +276,8 @@ int main(int argc, char** argv)
         services = *loaded;
     }
     QUOX::AdSdk::SetActive(std::make_unique<QUOX::HouseAdNetwork>(services.adverts));
+    QUOX::AppOpenSdk::SetActive(std::make_unique<QUOX::HouseAppOpenNetwork>(services.adverts));
+    QUOX::GA_AOAController::SetLaunchAdvertSkipped(opt.noLaunchAdvert);
     QUOX::BridgeController::SetAdvertsOff(services.advertsOff);
     Reachability::SetForcedOffline(opt.offline);
     QUOX::PopupGDPR::SetAnswerWhenAsked(opt.consent == "agree"     ? QUOX::PopupGDPR::Answer::Agree
@@ -381,6 +395,10 @@ int main(int argc, char** argv)
         pendingShot = path;
         return true;
     };
+    hooks.appState = [](bool foreground) {
+        QUOX::AppStateEventNotifier::Notify(foreground ? QUOX::AppState::Foreground : QUOX::AppState::Background);
+    };
+    window.onAppState = hooks.appState;
     hooks.quit = [&](int code) {
         exitCode = code;
         running = false;

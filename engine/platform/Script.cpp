@@ -10,7 +10,7 @@ using nlohmann::json;
 
 namespace {
 const char* const commands[] = {"press",   "move", "release",    "swipe", "swipe_across", "cut_all",
-                                "probe",   "tap",  "wait",       "screenshot", "quit", "monkey"};
+                                "probe",   "tap",  "wait",       "screenshot", "quit", "monkey", "app_state"};
 }
 
 std::optional<ScriptRunner::Line> ScriptRunner::parseLine(const json& j, int number, std::string* error)
@@ -48,7 +48,7 @@ std::optional<ScriptRunner::Line> ScriptRunner::parseLine(const json& j, int num
         }
     if (found != 1)
         return bad("expected exactly one command (press, move, release, swipe, swipe_across, cut_all, probe, tap, wait, "
-                   "screenshot, quit)");
+                   "screenshot, quit, app_state)");
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& k = it.key();
         if (k != line.command && k != "frame" && k != "time" && k != "after" && k != "after_frames")
@@ -95,6 +95,9 @@ std::optional<ScriptRunner::Line> ScriptRunner::parseLine(const json& j, int num
     } else if (line.command == "tap" || line.command == "screenshot" || line.command == "swipe_across" ||
                line.command == "probe") {
         if (!v.is_string() || v.get<std::string>().empty()) return bad(line.command + " needs a non-empty string");
+        line.text = v.get<std::string>();
+    } else if (line.command == "app_state") {
+        if (v != "background" && v != "foreground") return bad("app_state needs \"background\" or \"foreground\"");
         line.text = v.get<std::string>();
     } else if (line.command == "wait") {
         const json* names = v.is_object() && v.contains("event") ? &v.at("event") : &v;
@@ -202,6 +205,8 @@ void ScriptRunner::run(const Line& line)
     } else if (c == "swipe_across" || c == "cut_all") {
         // The rope may not be built yet (the level is still fading in): try again each frame.
         if (!tryRopeLine(line)) retry = Retry{line, currentTime + ropeWaitSeconds};
+    } else if (c == "app_state") {
+        if (hooks.appState) hooks.appState(line.text == "foreground");
     } else if (c == "probe") {
         if (!hooks.probe || !hooks.probe(line.text)) fail("no report named \"" + line.text + "\"");
     } else if (c == "tap") {

@@ -25,6 +25,7 @@
 //                                 along the screen's edges)
 //   {"monkey": {"frames": 100000}} (random input for that many frames: taps on the visible buttons,
 //                                 strokes anywhere; seeded by "seed", default 1)
+//   {"app_state": "background"}  {"app_state": "foreground"}  (the app leaves the screen or comes back)
 //   {"screenshot": "shot.png"}  {"quit": 0}
 // Timing: "frame" (absolute frame), "time" (absolute seconds of real time), "after" (seconds after the
 // previous line ran), "after_frames"; without one a line runs right after the previous one.
@@ -48,6 +49,7 @@ public:
         // Writes the named report as an event; false when there is no such report.
         std::function<bool(const std::string& what)> probe;
         std::function<bool(const std::string& path)> screenshot;
+        std::function<void(bool foreground)> appState;
         std::function<void(int exitCode)> quit;
         std::function<void(const std::string& message)> fail;  // runtime failure (exit code 1)
     };

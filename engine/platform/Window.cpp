@@ -119,6 +119,14 @@ Vec2 Window::toWindow(Vec2 p) const
     return {p.x * scale + o.x, p.y * scale + o.y};
 }
 
+void Window::setForeground(bool foreground)
+{
+    // Minimising also takes the focus: one change is reported once.
+    if (foreground == inForeground) return;
+    inForeground = foreground;
+    if (onAppState) onAppState(foreground);
+}
+
 bool Window::PumpEvents()
 {
     bool open = true;
@@ -127,8 +135,17 @@ bool Window::PumpEvents()
         switch (e.type) {
         case SDL_QUIT: open = false; break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateLogicalSize();
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED: updateLogicalSize(); break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_FOCUS_LOST: setForeground(false); break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_FOCUS_GAINED: setForeground(true); break;
+            default: break;
+            }
             break;
+        case SDL_APP_WILLENTERBACKGROUND: setForeground(false); break;
+        case SDL_APP_DIDENTERFOREGROUND: setForeground(true); break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT) Input::FeedPointer(toLogical(e.button.x, e.button.y), true);
             break;

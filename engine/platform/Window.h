@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,9 +35,13 @@ public:
     bool isHeadless() const { return headless; }
     // The window point (in window units, as events give them) of a logical screen point.
     Vec2 toWindow(Vec2 logicalPoint) const;
+    // Told when the app goes to the background (true: back in front): minimised or restored, focus
+    // lost or gained, and the platform's own background and foreground events.
+    std::function<void(bool foreground)> onAppState;
 
 private:
     void updateLogicalSize();
+    void setForeground(bool foreground);
     Vec2 toLogical(float windowX, float windowY) const;
     bool fit(float& scale, Vec2& offset) const;
 
@@ -45,4 +50,5 @@ private:
     Vec2 logical{1080, 1920};
     bool headless = false;
     bool touchDown = false;
+    bool inForeground = true;
 };

@@ -6,6 +6,7 @@
 #include "engine/platform/Prefs.h"
 #include "game/flow/GameManager.h"
 #include "game/services/FirebaseManager.h"
+#include "game/services/GA_AOAController.h"
 #include "game/services/GameConfig.h"
 #include "game/services/PreInterUI.h"
 #include "game/services/ISManager.h"
@@ -30,6 +31,7 @@ void BridgeController::Serialize(Fields& f)
     f("preInterUI", preInterUI);
     f("isManager", isManager);
     f("firebaseManager", firebaseManager);
+    f("aOAController", aOAController);
 }
 
 void BridgeController::Awake()
@@ -48,7 +50,7 @@ void BridgeController::Init()
 Routine BridgeController::wait4InternetConnect()
 {
     while (!Reachability::IsReachable()) co_await NextFrame();
-    // The app-open service joins here once it exists.
+    if (aOAController) aOAController->Init();
     if (isManager) isManager->Init();
     if (firebaseManager) firebaseManager->Init();
 }

@@ -7,6 +7,7 @@
 namespace QUOX {
 
 class FirebaseManager;
+class GA_AOAController;
 class ISManager;
 class PreInterUI;
 
@@ -23,6 +24,7 @@ public:
     Ref<PreInterUI> preInterUI;
     Ref<ISManager> isManager;
     Ref<FirebaseManager> firebaseManager;
+    Ref<GA_AOAController> aOAController;
 
     void Serialize(Fields& f) override;
     void Awake() override;

@@ -4,6 +4,7 @@
 #include "game/services/BridgeController.h"
 #include "game/services/FakeLoad.h"
 #include "game/services/FirebaseManager.h"
+#include "game/services/GA_AOAController.h"
 #include "game/services/IAReviewManager.h"
 #include "game/services/ISManager.h"
 #include "game/services/IS_BannerAds.h"
@@ -30,6 +31,7 @@ void RegisterServiceComponents()
     ComponentRegistry::Add<QUOX::IS_BannerAds>("IS_BannerAds");
     ComponentRegistry::Add<QUOX::PreInterUI>("PreInterUI");
     ComponentRegistry::Add<QUOX::FakeLoad>("FakeLoad");
+    ComponentRegistry::Add<QUOX::GA_AOAController>("GA_AOAController");
     ComponentRegistry::Add<QUOX::PopupGDPR>("PopupGDPR");
     ComponentRegistry::Add<QUOX::HouseAdScreen>("HouseAdScreen");
     ComponentRegistry::Add<QUOX::MobileNotificationManager>("MobileNotificationManager");

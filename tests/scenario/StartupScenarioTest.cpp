@@ -198,9 +198,11 @@ TEST(StartupScenario, commandLineMistakesExitWithTwoAndNameTheProblem)
         {"{\"quit\": 0}\n{\"tap\": 3}\n", "", "line 2"},
         {"{\"wait\": \"screen\"}\nnot json\n", "", "line 2"},
         {"{\"frame\": 1, \"jump\": true}\n", "", "line 1"},
+        {"{\"app_state\": \"sideways\"}\n", "", "line 1"},
         {"{\"quit\": 0}\n", "--max-frames lots", "--max-frames"},
         {"{\"quit\": 0}\n", "--renderer gpu", "--renderer"},
         {"{\"quit\": 0}\n", "--consent maybe", "--consent"},
+        {"{\"quit\": 0}\n", "--launch-advert later", "--launch-advert"},
         {"{\"quit\": 0}\n", "--bogus", "--bogus"},
     };
     for (const auto& c : cases) {
@@ -322,4 +324,36 @@ TEST(StartupScenario, theFirstLaunchAsksForConsentOnceAndLoadsAfterTheAnswer)
     ASSERT_EQ(second.exitCode, 0) << second.describe();
     EXPECT_TRUE(second.named("consent_asked").empty()) << "the answer is asked once per installation";
     EXPECT_NEAR(second.named("screen").at(0).at("time").get<double>(), 5.6, 0.2) << second.describe();
+}
+
+TEST(StartupScenario, aReturningPlayerSeesAnAppOpenAdvertAtLaunchAndOnEachReturnToTheFront)
+{
+    TempDir work, data;
+    const std::string quitAtHome = "{\"wait\": {\"event\": \"screen\", \"timeout\": 10}}\n{\"quit\": 0}\n";
+    HarnessRun first = runGame(work, data.path(), quitAtHome, "--launch-advert on");
+    ASSERT_EQ(first.exitCode, 0) << first.describe();
+    EXPECT_EQ(first.named("screen").at(0).at("screen"), "home") << "no advert at the first launch";
+    ASSERT_EQ(first.named("ad_loaded").size(), 4u) << first.describe();  // rewarded, interstitial, banner, app-open
+
+    HarnessRun second = runGame(work, data.path(),
+                                "{\"wait\": {\"event\": \"screen\", \"timeout\": 10}}\n"
+                                "{\"after\": 4, \"tap\": \"AdCloseButton\"}\n"
+                                "{\"wait\": {\"event\": \"ad_loaded\", \"timeout\": 5}}\n"
+                                "{\"after\": 3, \"app_state\": \"background\"}\n"
+                                "{\"after\": 1, \"app_state\": \"foreground\"}\n"
+                                "{\"wait\": {\"event\": \"ad_shown\", \"timeout\": 2}}\n"
+                                "{\"quit\": 0}\n",
+                                "--launch-advert on");
+    ASSERT_EQ(second.exitCode, 0) << second.describe();
+    const auto screens = second.named("screen");
+    ASSERT_FALSE(screens.empty());
+    EXPECT_EQ(screens[0].at("screen"), "advert") << "the launch advert comes over the loading bar";
+    EXPECT_EQ(screens[0].at("kind"), "app_open");
+    EXPECT_LT(screens[0].at("time").get<double>(), 2.0);
+    std::vector<nlohmann::json> appOpenShows;
+    for (const auto& e : second.named("ad_shown"))
+        if (e.at("kind") == "app_open") appOpenShows.push_back(e);
+    EXPECT_EQ(appOpenShows.size(), 2u) << second.describe();
+    EXPECT_EQ(second.named("app_state").size(), 2u) << second.describe();
+    EXPECT_TRUE(second.named("error").empty()) << second.describe();
 }

@@ -56,7 +56,7 @@ inline HarnessRun runGame(const TempDir& work, const std::string& dataDir, const
     std::ofstream(scriptPath) << script;
     std::remove(eventsPath.c_str());
     std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '") + binary +
-                      "' --headless --seed 7 --consent agree --data-dir '" + dataDir + "' --script '" + scriptPath + "' --events '" +
+                      "' --headless --seed 7 --consent agree --launch-advert off --data-dir '" + dataDir + "' --script '" + scriptPath + "' --events '" +
                       eventsPath + "' " + extraArgs + " 2>&1";
     HarnessRun run;
     FILE* pipe = popen(cmd.c_str(), "r");

@@ -37,8 +37,9 @@ export async function startServer(dir) {
     readline.createInterface({ input: server.stdout }).once('line', resolve);
     server.once('exit', code => reject(new Error(`server exited (${code})`)));
   });
-  // The players of these tests have answered the consent popup before.
-  return { server, url: line.match(/http:\S+/)[0] + '?arg=--consent&arg=agree' };
+  // The players of these tests have answered the consent popup before, and a reload is no time for
+  // the launch advert that would cover the home screen.
+  return { server, url: line.match(/http:\S+/)[0] + '?arg=--consent&arg=agree&arg=--launch-advert&arg=off' };
 }
 
 // Resolves with the first event at or after index `from` that matches; rejects on timeout or on

@@ -1,6 +1,7 @@
 #include "game/services/sdk/AdSdk.h"
 
 #include "engine/core/Engine.h"
+#include "game/services/sdk/AppOpenSdk.h"
 #include "game/services/sdk/HouseAdNetwork.h"
 #include "game/services/sdk/MainThread.h"
 
@@ -29,6 +30,7 @@ void Install()
     if (pumpSystem && engine.HasSystem(pumpSystem)) return;
     pumpSystem = engine.AddSystem(FramePhase::Input, [] {
         active()->Tick(Time::unscaledTimeAsDouble());
+        AppOpenSdk::Active().Tick(Time::unscaledTimeAsDouble());
         MainThread::Drain();
     });
 }

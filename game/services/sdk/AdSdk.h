@@ -14,7 +14,7 @@ namespace QUOX {
 template <class... Args>
 using SdkEvent = Event<Args...>;
 
-enum class AdFormat { RewardedVideo, Interstitial, Banner };
+enum class AdFormat { RewardedVideo, Interstitial, Banner, AppOpen };
 enum class BannerSize { Banner, MediumRectangle };
 enum class BannerPosition { Bottom, Top };
 

@@ -16,6 +16,7 @@ const char* unitName(AdFormat kind)
     case AdFormat::Interstitial: return "interstitial";
     case AdFormat::RewardedVideo: return "rewarded_video";
     case AdFormat::Banner: return "banner";
+    case AdFormat::AppOpen: return "app_open";
     }
     return "";
 }
@@ -27,6 +28,7 @@ double revenueOf(AdFormat kind)
     case AdFormat::Interstitial: return 0.004;
     case AdFormat::RewardedVideo: return 0.012;
     case AdFormat::Banner: return 0.0004;
+    case AdFormat::AppOpen: return 0.006;
     }
     return 0;
 }
@@ -114,6 +116,7 @@ void HouseAdNetwork::finishLoad(AdFormat kind)
         bannerLoaded = filled;
         post([this, filled] { (filled ? events.banner.loaded : events.banner.loadFailed).Raise(); });
         break;
+    case AdFormat::AppOpen: break;  // served by the app-open network
     }
 }
 

@@ -132,7 +132,9 @@ bool HouseAdScreen::ShowCard(HouseAdShow show)
     if (cardBad) popIn(cardBad->transform(), 0.7f, 0.1f);
     if (cardGood) popIn(cardGood->transform(), 0.7f, 0.2f);
     EventLog::Emit("screen", {{"screen", "advert"},
-                              {"kind", current->kind == AdFormat::RewardedVideo ? "rewarded" : "interstitial"},
+                              {"kind", current->kind == AdFormat::RewardedVideo ? "rewarded"
+                                      : current->kind == AdFormat::AppOpen     ? "app_open"
+                                                                               : "interstitial"},
                               {"placement", current->placement}});
     StopAllRoutines();
     StartRoutine(countdown());
