@@ -137,10 +137,16 @@ bool Window::PumpEvents()
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
             case SDL_WINDOWEVENT_SIZE_CHANGED: updateLogicalSize(); break;
-            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_MINIMIZED: setForeground(false); break;
+            case SDL_WINDOWEVENT_RESTORED: setForeground(true); break;
+#ifdef __EMSCRIPTEN__
+            // A page loses the focus to its own address bar; only a hidden page has left the player.
+            case SDL_WINDOWEVENT_HIDDEN: setForeground(false); break;
+            case SDL_WINDOWEVENT_SHOWN: setForeground(true); break;
+#else
             case SDL_WINDOWEVENT_FOCUS_LOST: setForeground(false); break;
-            case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_FOCUS_GAINED: setForeground(true); break;
+#endif
             default: break;
             }
             break;

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
+#include <string>
+#include <vector>
+
 #include "engine/platform/Window.h"
 
 TEST(WindowTest, the_frame_is_1080_wide_and_never_wider_than_portrait)
@@ -20,4 +25,35 @@ TEST(WindowTest, the_frame_is_1080_wide_and_never_wider_than_portrait)
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         EXPECT_EQ(Window::LogicalSizeFor(c.w, c.h), c.logical);
     }
+}
+
+TEST(WindowTest, leavingTheScreenAndComingBackAreEachReportedOnce)
+{
+    Window window;
+    WindowOptions options;
+    options.headless = true;
+    std::string error;
+    ASSERT_TRUE(window.Open(options, &error)) << error;
+    std::vector<bool> reported;
+    window.onAppState = [&](bool foreground) { reported.push_back(foreground); };
+    auto windowEvent = [](Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        SDL_PushEvent(&e);
+    };
+    auto appEvent = [](Uint32 type) {
+        SDL_Event e{};
+        e.type = type;
+        SDL_PushEvent(&e);
+    };
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);  // already in front
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    windowEvent(SDL_WINDOWEVENT_MINIMIZED);  // minimising takes the focus too: one change
+    windowEvent(SDL_WINDOWEVENT_RESTORED);
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    appEvent(SDL_APP_WILLENTERBACKGROUND);
+    appEvent(SDL_APP_DIDENTERFOREGROUND);
+    window.PumpEvents();
+    EXPECT_EQ(reported, (std::vector<bool>{false, true, false, true}));
 }
