@@ -27,6 +27,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/SkeletonAnimation.h"
 #include "engine/ui/EventSystem.h"
+#include "game/services/GA_AOAController.h"
 #include "game/services/PopupGDPR.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIRegistration.h"
@@ -145,8 +146,10 @@ GamePlay* BenchGame::Boot()
     Input::Reset();
     engine.AddSystem(FramePhase::Input, [] { Input::BeginFrame(); });
     EventSystem::Install();
-    // A returning player: the consent popup is answered, and the loading bar runs its 5.5 s.
+    // A returning player: the consent popup is answered, and the loading bar runs its 5.5 s. The
+    // benchmarks boot many times in one data dir, so the launch advert would cover every home screen.
     QUOX::PopupGDPR::SetAnswerWhenAsked(QUOX::PopupGDPR::Answer::Agree);
+    QUOX::GA_AOAController::SetLaunchAdvertSkipped(true);
     engine.LoadScene(0);
     for (int i = 0; i < 600; ++i) {
         Frames(1);
