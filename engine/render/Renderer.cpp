@@ -76,6 +76,7 @@ struct CachedTexture {
     SoftwareTurn::Box covered;
     bool coveredKnown = false;
     std::uint64_t turnId = 0;  // names these pixels in the kept turned copies; 0 until first turned
+    bool primed = false;  // copied once ahead, made before it was first shown (see primeCopy)
 };
 
 // A turned copy kept for the next frames: most parts of people hold their angle from frame to
@@ -87,7 +88,7 @@ struct TurnedCopy {
     float cx = 0, cy = 0;
     int way = 0;  // mirrors and tint flags: the texture keeps one way of copying
     SDL_Texture* texture = nullptr;
-    int texW = 0, texH = 0;
+    int side = 0;  // the texture is side x side: any turn of a picture of this diagonal fits
     SoftwareTurn::Box box;  // in the turned box, at the texture's corner
     int boxX = 0, boxY = 0;  // the turned box, from the unturned corner
     std::uint64_t lastUse = 0;
@@ -244,6 +245,15 @@ struct Renderer::Impl {
     std::vector<TurnedCopy> turned;
     std::uint64_t turnIds = 0;
     static constexpr std::size_t maxTurned = 256;
+    // Slots go by tint flags and size: how many there are of each, and how many turns were drawn
+    // in it this frame and the last.
+    struct TurnBucket {
+        int way = 0, side = 0;
+        int slots = 0;
+        int turnsNow = 0, turnsLast = 0;
+        std::uint64_t frame = 0;
+    };
+    std::vector<TurnBucket> turnBuckets;
     bool clearPending = false;
     Color clearColor;
     // Rows of the frame that an opaque world picture as wide as the frame covered (the ground): the
@@ -277,6 +287,9 @@ struct Renderer::Impl {
                     SDL_FPoint center, bool flipX, bool flipY, Color color);
     TurnedCopy* keptTurn(SDL_Renderer* r, const CachedTexture& c, int w, int h, double degrees, SDL_FPoint center, int way,
                          const SoftwareTurn& turn);
+    TurnBucket& turnBucket(int way, int side);
+    void primeCopy(SDL_Renderer* r, SDL_Texture* t);
+    void primeCovered(SDL_Renderer* r, CachedTexture& c);
 
     TTF_Font* font(const std::string& assetPath, int size, int outline)
     {
@@ -1045,34 +1058,61 @@ bool Renderer::Impl::drawTurned(SDL_Renderer* r, CachedTexture& c, const Sprite&
 TurnedCopy* Renderer::Impl::keptTurn(SDL_Renderer* r, const CachedTexture& c, int w, int h, double degrees, SDL_FPoint center,
                                      int way, const SoftwareTurn& turn)
 {
-    // A slot to reuse: one not used this frame, of the same tint flags (SDL remakes a texture's blit
-    // mapping, allocating, when they change) and big enough; the longest unused, then the smallest.
+    // A slot fits every angle of the picture: the box around its turned corner pixels' centres is
+    // at most their diagonal and a pixel on each side; sizes in steps of 32 keep the buckets few.
+    const int diagonal = static_cast<int>(std::ceil(std::hypot(std::max(0, w - 1), std::max(0, h - 1)))) + 2;
+    const int side = (std::max({diagonal, turn.w, turn.h}) + 31) / 32 * 32;
+    // A slot keeps one way of copying (tint flags): SDL remakes a texture's blit mapping, allocating,
+    // when they change.
     const int copyWay = way & 12;
+    TurnBucket& bucket = turnBucket(copyWay, side);
+    ++bucket.turnsNow;
     TurnedCopy* free = nullptr;
     for (TurnedCopy& t : turned) {
         if (t.same(c.turnId, w, h, degrees, center.x, center.y, way)) {
             t.lastUse = frame;
             return &t;
         }
-        if (t.lastUse >= frame || (t.way & 12) != copyWay || t.texW < turn.w || t.texH < turn.h) continue;
-        if (!free || t.lastUse < free->lastUse || (t.lastUse == free->lastUse && t.texW * t.texH < free->texW * free->texH))
-            free = &t;
+        // Kept ones of the last frame may be drawn again later in this one: not taken.
+        if (t.side != side || (t.way & 12) != copyWay || t.lastUse + 1 >= frame) continue;
+        if (!free || t.lastUse < free->lastUse) free = &t;
     }
-    // Kept ones of the last frame are taken only when no older one fits: a new slot, and a spare
-    // beside it, are made first while there is room.
-    if ((!free || free->lastUse + 1 >= frame) && turned.size() < maxTurned) {
+    if (!free) {
+        // Enough slots for twice as many turns as the busier of this frame and the last, so the
+        // turns of the next frames find a slot that no kept copy of the last frame holds.
         if (turned.capacity() < maxTurned) turned.reserve(maxTurned);
-        for (int k = 0; k < 2 && turned.size() < maxTurned; ++k) {
-            TurnedCopy made;
-            // Sizes in steps of 32, so a slot fits the next turns of similar parts.
-            made.texW = (turn.w + 31) / 32 * 32;
-            made.texH = (turn.h + 31) / 32 * 32;
-            made.way = way;
-            made.texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, made.texW, made.texH);
-            if (!made.texture) break;
-            SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
-            turned.push_back(made);
-            if (k == 0) free = &turned.back();
+        const int wanted = std::max(bucket.slots + 1, 2 * std::max(bucket.turnsNow, bucket.turnsLast));
+        while (bucket.slots < wanted) {
+            TurnedCopy* into = nullptr;
+            if (turned.size() < maxTurned) {
+                into = &turned.emplace_back();
+            } else {
+                // All slots made: the longest unused one of another size or way is made again.
+                for (TurnedCopy& t : turned)
+                    if (t.lastUse + 1 < frame && (t.side != side || (t.way & 12) != copyWay) && (!into || t.lastUse < into->lastUse))
+                        into = &t;
+                if (!into) break;
+                if (into->texture) {
+                    turnBucket(into->way & 12, into->side).slots--;
+                    SDL_DestroyTexture(into->texture);
+                }
+                *into = TurnedCopy{};
+            }
+            into->side = side;
+            into->way = way;
+            into->texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, side, side);
+            if (!into->texture) {
+                if (into == &turned.back()) turned.pop_back();
+                else into->side = 0;  // no bucket has it
+                break;
+            }
+            SDL_SetTextureBlendMode(into->texture, SDL_BLENDMODE_BLEND);
+            const Uint8 mod = copyWay & 4 ? 254 : 255, alpha = copyWay & 8 ? 254 : 255;
+            SDL_SetTextureColorMod(into->texture, mod, mod, mod);
+            SDL_SetTextureAlphaMod(into->texture, alpha);
+            primeCopy(r, into->texture);
+            ++bucket.slots;
+            if (!free) free = into;
         }
     }
     if (!free) return nullptr;
@@ -1087,6 +1127,50 @@ TurnedCopy* Renderer::Impl::keptTurn(SDL_Renderer* r, const CachedTexture& c, in
     free->boxY = turn.y;
     free->lastUse = 0;  // turned by the caller
     return free;
+}
+
+// The bucket of slots for turns of this way and size, its counts rolled over to this frame.
+Renderer::Impl::TurnBucket& Renderer::Impl::turnBucket(int way, int side)
+{
+    auto it = std::find_if(turnBuckets.begin(), turnBuckets.end(), [&](const TurnBucket& b) { return b.way == way && b.side == side; });
+    if (it == turnBuckets.end()) {
+        turnBuckets.push_back({way, side});
+        it = turnBuckets.end() - 1;
+    }
+    if (it->frame != frame) {
+        it->turnsLast = it->frame + 1 == frame ? it->turnsNow : 0;
+        it->turnsNow = 0;
+        it->frame = frame;
+    }
+    return *it;
+}
+
+// SDL's software renderer makes a texture's blit mapping for the frame, allocating, on its first
+// copy and whenever the way it is copied changes. A texture made ahead is copied once, as it is set
+// to be copied, to one pixel of the frame's unseen column, so its first copy in view allocates nothing.
+void Renderer::Impl::primeCopy(SDL_Renderer* r, SDL_Texture* t)
+{
+    int targetW = 0;
+    if (!software || !t || !target || SDL_GetRenderTarget(r) != target || SDL_RenderIsClipEnabled(r) ||
+        SDL_QueryTexture(target, nullptr, nullptr, &targetW, nullptr) != 0)
+        return;
+    const SDL_Rect from{0, 0, 1, 1}, to{targetW - 1, 0, 1, 1};
+    SDL_RenderCopy(r, t, &from, &to);
+}
+
+// Primes the textures a one-to-one copy of `c` in its own colours uses (see copyCovered).
+void Renderer::Impl::primeCovered(SDL_Renderer* r, CachedTexture& c)
+{
+    if (c.primed || !software) return;
+    c.primed = true;
+    tint(c, {1, 1, 1, 1});
+    if (c.solid.w > 0) SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
+    primeCopy(r, c.texture);
+    if (c.solid.w <= 0) return;
+    for (SDL_Texture* e : {c.edgeRows, c.edgeSides}) {
+        tint(e, {1, 1, 1, 1});
+        primeCopy(r, e);
+    }
 }
 
 void Renderer::DrawSprite(const Sprite& s, const Rect& dest, float rotationDegrees, Color color, Vec2 pivot, bool flipX,
@@ -1167,7 +1251,10 @@ void Renderer::PrepareSprite(const Sprite& s, const Rect& dest, float rotationDe
     if (dest.h < 0) flipY = !flipY;
     const float w = std::fabs(dest.w), h = std::fabs(dest.h);
     const bool turned = rotationDegrees != 0 || flipX || flipY;
-    if (!turned && std::fabs(w - c->w) < 1 && std::fabs(h - c->h) < 1) return;
+    if (!turned && std::fabs(w - c->w) < 1 && std::fabs(h - c->h) < 1) {
+        impl->primeCovered(renderer, *c);
+        return;
+    }
     // The stretched copies are made at the truncated sizes drawStretched and drawTurned make them,
     // on both sides of a whole pixel the size is within a float's error of.
     const auto [w0, w1] = sidesNear(w);
@@ -1178,7 +1265,8 @@ void Renderer::PrepareSprite(const Sprite& s, const Rect& dest, float rotationDe
             if (tw == c->w && th == c->h) {
                 if (turned) pixelsOf(*c, s);
             } else if (!impl->drawingScreen) {
-                impl->stretchedRaster(renderer, *c, s, tw, th, !turned);
+                CachedTexture* st = impl->stretchedRaster(renderer, *c, s, tw, th, !turned);
+                if (st && !turned) impl->primeCovered(renderer, *st);
             } else {
                 pixelsOf(*c, s);
             }
