@@ -275,5 +275,25 @@ void Text::drawLines(Renderer& r, const UIFrame& frame, float alpha, bool prepar
         if (prepare) r.PrepareText(piece, fontPath(), layout.fontSize, lineBox, TextAlign::MiddleCenter, c, outlinePx, oc);
         else r.DrawText(piece, fontPath(), layout.fontSize, lineBox, TextAlign::MiddleCenter, c, outlinePx, oc, rotation,
                         {std::fabs(scale.x), scale.y});
+        if (!prepare && rotation == 0) underlineLinks(r, frame, layout, line, c);
+    }
+}
+
+void Text::underlineLinks(Renderer& r, const UIFrame& frame, const Layout& layout, const Line& line, Color c)
+{
+    // A link is underlined so a player can tell what a tap opens.
+    const Rect box = frame.localRect();
+    const float left = box.x + line.x;
+    const float y = box.y + line.y + layout.lineHeight * 0.86f;
+    const float thickness = std::max(2.0f, static_cast<float>(layout.fontSize) / 14.0f);
+    for (const Link& link : layout.links) {
+        const std::size_t b = std::max(link.begin, line.begin), e = std::min(link.end, line.end);
+        if (b >= e) continue;
+        piece.assign(layout.plain, line.begin, b - line.begin);
+        const float x0 = left + measure(piece, layout.fontSize).x;
+        piece.assign(layout.plain, line.begin, e - line.begin);
+        const float x1 = left + measure(piece, layout.fontSize).x;
+        const Vec2 from = frame.ToScreen({x0, y}), to = frame.ToScreen({x1, y + thickness});
+        r.FillRect({from.x, from.y, to.x - from.x, to.y - from.y}, c);
     }
 }

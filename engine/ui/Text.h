@@ -64,6 +64,7 @@ private:
     const std::string& fontPath() const { return font.empty() ? defaultFont() : font; }
     // Draws the laid-out lines, or with `prepare` only makes what drawing them would render.
     void drawLines(Renderer& r, const UIFrame& frame, float alpha, bool prepare);
+    void underlineLinks(Renderer& r, const UIFrame& frame, const Layout& layout, const Line& line, Color c);
     Vec2 measure(const std::string& s, int size) const;
 
     struct CacheKey {
