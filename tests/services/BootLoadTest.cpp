@@ -4,7 +4,11 @@
 #include "engine/ui/Slider.h"
 #include "game/services/FakeLoad.h"
 #include "game/services/PopupGDPR.h"
+#include "game/services/sdk/AdSdk.h"
+#include "game/services/sdk/HouseAdNetwork.h"
+#include "game/services/sdk/MainThread.h"
 #include "game/services/sdk/UrlOpener.h"
+#include "tests/support/BridgeDoc.h"
 #include "tests/support/GameFixture.h"
 
 using nlohmann::json;
@@ -42,6 +46,8 @@ protected:
         PopupGDPR::SetAnswerWhenAsked(PopupGDPR::Answer::Ask);
         UrlOpener::SetOpener(nullptr);
         GameFixture::TearDown();
+        AdSdk::SetActive(nullptr);
+        MainThread::Clear();
     }
     void boot(const std::string& consentText = "Read <link=\"https://www.plimzo.example/p\">Terms</link> and <link=\"help\">Help</link>")
     {
@@ -90,8 +96,13 @@ TEST_F(BootLoadTest, consentIsAskedOnlyUntilAnAnswerIsStoredAndLoadingWaitsForIt
         SetUp();
         Prefs::DeleteAll();
         if (c.stored) Prefs::SetInt("IronSource_Consent", c.stored);
+        auto network = std::make_unique<HouseAdNetwork>();
+        HouseAdNetwork* ads = network.get();
+        AdSdk::SetActive(std::move(network));
+        make(bridgeDoc(), "bridge.json");
         boot();
         frames(90);
+        if (!c.stored) EXPECT_FALSE(ads->consent()) << "the advert services wait for the answer";
         if (!c.stored) {
             EXPECT_TRUE(popupShowing());
             EXPECT_FLOAT_EQ(bar->value(), 0) << "the bar waits for the answer";
@@ -104,6 +115,8 @@ TEST_F(BootLoadTest, consentIsAskedOnlyUntilAnAnswerIsStoredAndLoadingWaitsForIt
             EXPECT_GT(bar->value(), 0);
         }
         EXPECT_EQ(Prefs::GetInt("IronSource_Consent"), c.expected);
+        frames(2);
+        EXPECT_EQ(ads->consent(), c.expected == 1) << "the mediation hears the answer when it starts";
         Prefs::Load();  // what the next launch reads
         EXPECT_EQ(Prefs::GetInt("IronSource_Consent"), c.expected);
     }
