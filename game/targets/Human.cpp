@@ -58,6 +58,29 @@ void Human::FixedUpdate()
     if (!body) return;
     angleVel = -body->rotation();
     body->AddTorque(angleVel * balaceForce * Time::fixedDeltaTime());
+    slideOffHead(*body);
+}
+
+void Human::slideOffHead(Rigidbody2D& body)
+{
+    // Two people dropped together land one on the other's head, and the balance torque keeps the
+    // top one standing there for good: never on the ground, he would hold the level open forever.
+    GamePlay* game = GamePlay::instance();
+    Collider2D* below = nullptr;
+    if (freeFlag && !groundedFlag && !dead && game && game->gameSetting && body.velocity().magnitude() < 0.1f) {
+        const Vec2 feet = body.position() + Vec2{0, -0.75f};
+        for (Collider2D* c : Physics2D::OverlapPointAll(feet, game->gameSetting->humanLM))
+            if (c != col.get() && c->gameObject().GetComponent<Human>()) below = c;
+    }
+    if (!below) {
+        restingOnHead = 0;
+        return;
+    }
+    restingOnHead += Time::fixedDeltaTime();
+    if (restingOnHead < 0.3f) return;
+    restingOnHead = 0;
+    const float dir = body.position().x >= below->transform().position().x ? 1.0f : -1.0f;
+    body.setVelocity({dir * 1.5f, 1.0f});
 }
 
 void Human::Hang()
@@ -177,7 +200,9 @@ bool Human::wayBlocked(Vec2 position, float dir, int mask)
 
 void Human::Attack(Human* otherSide)
 {
-    if (!otherSide) return;
+    // The scan sees an arrived attacker as idle again; sending it once more would restart the run
+    // and its walking sound under the fight cloud every scan until the loss.
+    if (!otherSide || fighting) return;
     isAttacking = true;
     play("run");
     EventLog::Emit("attack", {{"attacker", gameObject().name}, {"target", otherSide->gameObject().name}});
@@ -229,6 +254,7 @@ Routine Human::attack(Ref<Human> target)
     stopWalkSound();
     if (Rigidbody2D* body = rb()) body->setVelocity({0, 0});
     isAttacking = false;
+    fighting = true;
     if (Human* t = target.get()) t->Defense();
     if (GamePlay* g = GamePlay::instance()) g->Fight(transform().position() + Vec2{0, 0.5f});
     for (float timer = 0.5f; timer > 0; co_await NextFrame{}) timer -= Time::deltaTime();

@@ -7,6 +7,7 @@
 class AudioSource;
 class JellyEffect;
 class Level;
+class Rigidbody2D;
 class SkeletonAnimation;
 class SkeletonData;
 
@@ -55,9 +56,14 @@ private:
     void markDead(const char* cause);
     // Whether something stands in the attack walk's way just ahead.
     static bool wayBlocked(Vec2 position, float dir, int mask);
+    // A free person come to rest on another's head is pushed off it.
+    void slideOffHead(Rigidbody2D& body);
 
     Ref<Level> owner;
     Ref<AudioSource> walkAS;
     bool dead = false;
     bool isAttacking = false;
+    // Arrived at its target: the fight is on and the level is being lost; it runs at nobody again.
+    bool fighting = false;
+    float restingOnHead = 0;  // seconds at rest on another person
 };

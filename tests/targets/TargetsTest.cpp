@@ -154,7 +154,7 @@ TEST_F(TargetsTest, aBadPersonWalksToAGoodOneAndTheFightLosesTheLevel)
 {
     begin(levelDoc({person("bad", -1.5f, -7.0f, false, true), person("good", 1.5f, -7.0f, true, true)}, json::array()));
     frames(240);
-    ASSERT_FALSE(named("attack").empty());
+    ASSERT_EQ(named("attack").size(), 1u) << "one run, not one per scan during the fight";
     EXPECT_EQ(named("attack")[0].at("attacker"), "bad");
     ASSERT_EQ(named("fight").size(), 1u);
     ASSERT_EQ(named("lose").size(), 1u);
@@ -388,9 +388,15 @@ TEST_F(TargetsTest, everyPlayEndsButALevelWaitingForACutStaysOpen)
          nullptr},
         {"below the ground", {stand, narrowGround, person("p", 3, -3, true, true)}, false, nullptr, nullptr, {}, "lose", "p",
          "out", nullptr},
-        {"standing on a head",
+        {"standing on a crate",
+         {node("anchor", "a", 0, 0), person("top", 0, -2, true), rope("r", "a", "top"), node("crate", "c", 0, -7.2f)}, true,
+         "r", nullptr, {}, "lose", "top", "stuck", "at_rest"},
+        {"dropped on a head: slides off onto the ground",
          {node("anchor", "a", 0, 0), person("top", 0, -2, true), rope("r", "a", "top"), person("under", 0, -7.0f, true, true)},
-         true, "r", nullptr, {}, "lose", "top", "stuck", "at_rest"},
+         true, "r", nullptr, {}, "victory", nullptr, nullptr, nullptr},
+        {"a bully dropped on the friend's head: slides off and fights",
+         {node("anchor", "a", 0, 0), person("top", 0, -2, false), rope("r", "a", "top"), person("under", 0, -7.0f, true, true)},
+         true, "r", nullptr, {}, "lose", nullptr, nullptr, "fight"},
         {"caught by a balloon that floats away",
          {stand, node("anchor", "a", 2, 3), person("p", 2, 1.6f, true), rope("r", "a", "p"), node("balloon", "b", 2, -0.5f)},
          true, "r", nullptr, {}, "victory", nullptr, nullptr, "pop"},
