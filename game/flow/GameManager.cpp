@@ -31,7 +31,7 @@ void GameManager::Awake()
     if (Camera* cam = Camera::main()) cam->orthographicSize = ratio * 9.6f;
     // The render resolution (1080 wide, height from the aspect) is fixed by the window layer; on the
     // desktop the game runs in a window rather than taking the whole screen.
-    data = std::make_unique<UserData>(SaveLoadSystem::LoadAtStartup());
+    data = std::make_unique<UserData>(SaveLoadSystem::LoadAtStartup(&progressLost));
 }
 
 void GameManager::NoAdsAvailable()

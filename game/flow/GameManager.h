@@ -12,6 +12,9 @@ class GameManager : public Singleton<GameManager> {
 public:
     Ref<ChangeSceneEffect> changeSceneEffect;
     Ref<GameObject> noAds2ShowUI;
+    // A save was there but gave no progress (damaged or unreadable): the run started fresh. The home
+    // screen's notice says so once and clears it.
+    bool progressLost = false;
 
     void Serialize(Fields& f) override;
     void Awake() override;

@@ -83,14 +83,16 @@ std::string SaveLoadSystem::DamagedPath(const std::string& path, int n)
     return path + ".damaged" + (n > 0 ? "." + std::to_string(n) : "");
 }
 
-UserData SaveLoadSystem::LoadAtStartup()
+UserData SaveLoadSystem::LoadAtStartup(bool* progressLost)
 {
+    if (progressLost) *progressLost = false;
     const std::string path = Path(kUserDataKey);
     const std::string temp = Files::TempPathFor(path);
     if (Files::Remove(temp)) Log::Info("removed " + temp + ", left by a save that did not finish");
     if (!HasKey(kUserDataKey)) return UserData();
     UserDataResult loaded = Load(kUserDataKey);
     if (loaded.userData) return std::move(*loaded.userData);
+    if (progressLost) *progressLost = true;
     if (loaded.unreadable) {
         // Maybe only for now (permissions, a failing disk): the file may hold good progress.
         Log::Error("save file cannot be read, playing with fresh progress and leaving the file in place: " + loaded.error);

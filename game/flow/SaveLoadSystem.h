@@ -33,7 +33,8 @@ public:
     // damaged copies are numbered on, at most kDamagedCopies) and the run starts fresh. A file that
     // cannot be read at all is left where it is. Either way it is logged, and the fresh record
     // reaches the disk only with its first save. A temporary file left by a killed save is removed.
-    [[nodiscard]] static UserData LoadAtStartup();
+    // `progressLost`, when given, tells whether a save was there but gave no record.
+    [[nodiscard]] static UserData LoadAtStartup(bool* progressLost = nullptr);
     // The name of the nth damaged copy of `path` (0: the newest).
     [[nodiscard]] static std::string DamagedPath(const std::string& path, int n);
 };

@@ -52,6 +52,7 @@ TEST(StartupScenario, aSecondLaunchContinuesAtTheSavedLevel)
     auto starts = run.named("level_start");
     ASSERT_EQ(starts.size(), 1u) << run.describe();
     EXPECT_EQ(starts[0].at("level"), 2);
+    EXPECT_TRUE(run.named("notice").empty());
 }
 
 TEST(StartupScenario, aDamagedSaveIsKeptAsideAndTheGameStartsFresh)
@@ -64,6 +65,7 @@ TEST(StartupScenario, aDamagedSaveIsKeptAsideAndTheGameStartsFresh)
     EXPECT_EQ(run.named("level_start").at(0).at("level"), 0);
     EXPECT_EQ(run.named("error").size(), 1u) << run.describe();
     EXPECT_TRUE(Files::Exists(data.file("user_data.vp.damaged")));
+    EXPECT_EQ(run.named("notice").size(), 1u) << "the player is told the progress starts over";
 }
 
 // Saves and data directories the game cannot use as they are: the game still starts, says what was
@@ -84,6 +86,7 @@ TEST(StartupScenario, savesAndDataDirectoriesThatCannotBeUsedNeverStopTheGame)
         const char* screen;  // after tapping play
         int level;           // the level started, or -1 for none
         const char* error;   // the first error reported
+        bool notice;         // the home screen says the progress starts over
         std::size_t errors = 1;
     };
     const Case cases[] = {
@@ -95,13 +98,13 @@ TEST(StartupScenario, savesAndDataDirectoriesThatCannotBeUsedNeverStopTheGame)
              w.MessageEnd();
              ASSERT_TRUE(Files::WriteAtomic(data.file("user_data.vp"), w.bytes()));
          },
-         "game", 0, "User\xef\xbf\xbd\xef\xbf\xbd" "Data"},
-        {"level below the first", saveAt(-3), "game", 0, "saved level -3 is not one of the"},
-        {"level past the last", saveAt(100000), "all_levels_done", -1, "saved level 100000 is not one of the"},
+         "game", 0, "User\xef\xbf\xbd\xef\xbf\xbd" "Data", true},
+        {"level below the first", saveAt(-3), "game", 0, "saved level -3 is not one of the", false},
+        {"level past the last", saveAt(100000), "all_levels_done", -1, "saved level 100000 is not one of the", false},
         {"save is a FIFO", [](const TempDir& data) { ::mkfifo(data.file("user_data.vp").c_str(), 0644); }, "game", 0,
-         "it is not a regular file"},
+         "it is not a regular file", true},
         {"preferences are a directory", [](const TempDir& data) { fs::create_directory(data.file("prefs.json")); },
-         "game", 0, "prefs.json: it is a directory", 2},
+         "game", 0, "prefs.json: it is a directory", false, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -122,6 +125,7 @@ TEST(StartupScenario, savesAndDataDirectoriesThatCannotBeUsedNeverStopTheGame)
         auto errors = run.named("error");
         ASSERT_EQ(errors.size(), c.errors) << run.describe();
         EXPECT_NE(errors[0].at("message").get<std::string>().find(c.error), std::string::npos) << run.describe();
+        EXPECT_EQ(run.named("notice").size(), c.notice ? 1u : 0u) << run.describe();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "game/ui/presentation/Ambient.h"
 #include "game/ui/presentation/ClosePanel.h"
 #include "game/ui/presentation/LoopAnim.h"
+#include "game/ui/presentation/SaveNotice.h"
 #include "game/ui/presentation/SwipePrompt.h"
 #include "game/ui/presentation/ObjectAppear.h"
 #include "game/ui/presentation/OverlayPanel.h"
@@ -23,6 +24,7 @@ void RegisterPresentationComponents()
     ComponentRegistry::Add<ScrollTex>("ScrollTex");
     ComponentRegistry::Add<Sway>("Sway");
     ComponentRegistry::Add<SwipePrompt>("SwipePrompt");
+    ComponentRegistry::Add<SaveNotice>("SaveNotice");
     ComponentRegistry::Add<HideUI>("HideUI");
     ComponentRegistry::Add<VideoQc>("VideoQc");
     ComponentRegistry::Add<VJoystick>("VJoystick");
