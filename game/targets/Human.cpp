@@ -195,7 +195,9 @@ bool Human::wayBlocked(Vec2 position, float dir, int mask)
 {
     // The box reaches 0.4 either side of the person and sweeps 0.2 ahead. Only its front half
     // counts: what lies behind the person, such as the ledge it has just stepped off, is not in its way.
-    return Physics2D::BoxCast(position + Vec2{dir * 0.2f, 0}, {0.4f, 1.2f}, 0, {dir, 0}, 0.2f, mask).has_value();
+    // Its bottom stays 0.1 clear of the feet: pressed into the ground by someone landing on his head,
+    // a walker must not take his own floor for a wall.
+    return Physics2D::BoxCast(position + Vec2{dir * 0.2f, 0.05f}, {0.4f, 1.1f}, 0, {dir, 0}, 0.2f, mask).has_value();
 }
 
 void Human::Attack(Human* otherSide)

@@ -182,6 +182,23 @@ TEST_F(TargetsTest, anAttackerBlockedByADoorIsOutOfTheGame)
     EXPECT_EQ(named("death").size(), 1u);
 }
 
+TEST_F(TargetsTest, somethingLandingOnARunningBullyDoesNotStopHimOnTheGround)
+{
+    // Pressed into the ground by what lands on his head, his own floor must not count as a wall.
+    for (const float x : {-0.8f, -0.6f, -0.4f}) {
+        SCOPED_TRACE(x);
+        TearDown();
+        SetUp();
+        events.clear();
+        begin(levelDoc({person("bad", -3.0f, -7.0f, false, true), person("good", 3.5f, -7.0f, true, true),
+                        node("crate", "c", x, -2.0f)},
+                       json::array()));
+        for (int f = 0; f < 240 && named("fight").empty(); ++f) frames(1);
+        EXPECT_TRUE(named("death").empty()) << named("death").front().dump();
+        EXPECT_EQ(named("fight").size(), 1u);
+    }
+}
+
 TEST_F(TargetsTest, aBullyRunningOffALedgeIsNotBlockedAndMeetsWhatLiesBelow)
 {
     struct Case {
