@@ -21,7 +21,14 @@ void LevelText::show(int levelId)
 void LevelText::OnEnable()
 {
     if (inTrack) {
-        if (GameManager* manager = GameManager::instance()) show(manager->userData().currentLevelId);
+        GameManager* manager = GameManager::instance();
+        if (!manager) return;
+        const int next = manager->userData().currentLevelId;
+        // Every level done: there is no level with the next number to name.
+        const GamePlay* game = GamePlay::instance();
+        Text* t = levelText ? levelText.get() : GetComponent<Text>();
+        if (game && t && next >= static_cast<int>(game->levelPrefabs.size())) t->text = "All done!";
+        else show(next);
         return;
     }
     GamePlay* game = GamePlay::instance();

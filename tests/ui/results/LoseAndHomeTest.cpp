@@ -98,6 +98,10 @@ TEST_F(GameSceneTest, theCaptionsNameTheLevelCountingFromOne)
     Text* home = EventSystem::FindByName("HomeLevel/Label")->GetComponent<Text>();
     EXPECT_EQ(home->text, "Level 5") << "the home screen names the saved level";
     game->OpenHomeUI(false);
+    progress().currentLevelId = static_cast<int>(game->levelPrefabs.size());
+    game->OpenHomeUI(true);
+    EXPECT_EQ(home->text, "All done!") << "no level past the last to name";
+    game->OpenHomeUI(false);
     startLevel(0);
     EXPECT_EQ(EventSystem::FindByName("GameLevel/Label")->GetComponent<Text>()->text, "Level 1");
     startLevel(2);
