@@ -46,6 +46,26 @@ TEST_F(SaveNoticeTest, aLostSaveIsToldOnceOnTheHomeScreenForAFewSeconds)
     EXPECT_EQ(alpha(), 0);
 }
 
+TEST_F(SaveNoticeTest, itWaitsForWhatLiesOverTheHomeScreenAndCountsOnlyWhileItCanBeSeen)
+{
+    begin(true);
+    // A launch advert, say, over the home screen as it opens.
+    GameObject* advert = make({{"name", "Advert"}, {"components", json::array({{{"type", "OverlayPanel"}}})}});
+    home->SetActive(true);
+    frames(60 * 8);
+    EXPECT_EQ(alpha(), 0) << "not shown under the advert";
+    advert->SetActive(false);
+    frames(30);
+    EXPECT_GT(alpha(), 0.9f);
+    advert->SetActive(true);
+    frames(60 * 8);
+    advert->SetActive(false);
+    frames(60 * 3);
+    EXPECT_TRUE(notice->isShowing()) << "the seconds under the advert did not count";
+    frames(60 * 4);
+    EXPECT_FALSE(notice->isShowing());
+}
+
 TEST_F(SaveNoticeTest, leavingTheHomeScreenHidesItAndAGoodSaveShowsNone)
 {
     begin(true);

@@ -21,6 +21,8 @@ void OverlayPanel::Serialize(Fields& f) { f("screen", screen); }
 
 void OverlayPanel::OnEnable()
 {
+    if (!counted) ++openCount;
+    counted = true;
     if (!screen.empty()) {
         namedOpen().emplace_back(this);
         EventLog::Emit("screen", {{"screen", screen}});
@@ -39,6 +41,8 @@ void OverlayPanel::Update()
 
 void OverlayPanel::OnDisable()
 {
+    if (counted) --openCount;
+    counted = false;
     auto& open = namedOpen();
     open.erase(std::remove_if(open.begin(), open.end(), [this](const Ref<const OverlayPanel>& p) { return !p || p.get() == this; }),
                open.end());

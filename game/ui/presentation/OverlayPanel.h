@@ -11,6 +11,10 @@ public:
     // whoever opens the panel names it.
     std::string screen;
 
+    ~OverlayPanel() override
+    {
+        if (counted) --openCount;
+    }
     void Serialize(Fields& f) override;
     void OnEnable() override;
     void Update() override;
@@ -18,8 +22,12 @@ public:
 
     // The newest open panel that names its own screen, or null.
     static const OverlayPanel* topNamed();
+    // Whether any panel (an advert, settings, the shop, a notice) is open over the screens.
+    static bool anyOpen() { return openCount > 0; }
 
 private:
     void letGo();
     bool holding = false;
+    bool counted = false;
+    static inline int openCount = 0;
 };

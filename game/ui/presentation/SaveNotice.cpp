@@ -2,9 +2,11 @@
 
 #include "engine/core/Fields.h"
 #include "engine/platform/EventLog.h"
+#include "engine/routine/Time.h"
 #include "engine/ui/CanvasGroup.h"
 #include "game/flow/GameManager.h"
 #include "game/ui/presentation/Countdown.h"
+#include "game/ui/presentation/OverlayPanel.h"
 
 void SaveNotice::Serialize(Fields& f)
 {
@@ -38,8 +40,12 @@ void SaveNotice::OnDisable()
 
 Routine SaveNotice::show()
 {
+    // Its seconds count only while the home screen can be seen: a launch advert, the settings or
+    // the shop may lie over it.
+    while (OverlayPanel::anyOpen()) co_await NextFrame();
     if (canvasGroup) fade = Tween::Fade(*canvasGroup, 1, 0.3f).SetIgnoreTimeScale();
-    co_await RealCountdown(0.3f + showSeconds);
+    for (float left = 0.3f + showSeconds; left > countdownEpsilon; co_await NextFrame())
+        if (!OverlayPanel::anyOpen()) left -= Time::unscaledDeltaTime();
     if (canvasGroup) fade = Tween::Fade(*canvasGroup, 0, 0.5f).SetIgnoreTimeScale();
     co_await RealCountdown(0.5f);
     showing = false;
