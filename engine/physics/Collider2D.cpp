@@ -11,6 +11,7 @@
 
 using PhysicsWorldAccess::toB2;
 using PhysicsWorldAccess::toVec2;
+using PhysicsWorldAccess::withinReach;
 
 namespace {
 std::uint64_t lastSerial = 0;
@@ -43,10 +44,25 @@ bool convexPolygon(const std::vector<b2Vec2>& in, b2PolygonShape& out)
         hull[k++] = pts[i - 1];
     }
     hull.resize(k > 0 ? k - 1 : 0);
+    // Box2D wraps the points again in its own order, with its own rounding. A corner that turns by
+    // next to nothing for the outline's size may come out the other way there, leaving it a
+    // degenerate hull (it aborts); such a corner adds nothing, so it goes.
+    float size = 0;
+    for (const b2Vec2& p : hull) size = std::max({size, std::fabs(p.x - hull[0].x), std::fabs(p.y - hull[0].y)});
+    const float minTurn = 1e-5f * size * size;
+    for (std::size_t i = 0; hull.size() >= 3 && i < hull.size();) {
+        const std::size_t n = hull.size();
+        if (cross(hull[(i + n - 1) % n], hull[i], hull[(i + 1) % n]) > minTurn) {
+            ++i;
+            continue;
+        }
+        hull.erase(hull.begin() + static_cast<long>(i));
+        i = 0;  // its neighbours turn differently now
+    }
     if (hull.size() < 3 || hull.size() > static_cast<std::size_t>(b2_maxPolygonVertices)) return false;
     float area = 0;
     for (std::size_t i = 1; i + 1 < hull.size(); ++i) area += cross(hull[0], hull[i], hull[i + 1]) * 0.5f;
-    if (area < minPolygonArea) return false;
+    if (!(area >= minPolygonArea)) return false;
     out.Set(hull.data(), static_cast<int32>(hull.size()));
     return true;
 }
@@ -251,7 +267,8 @@ void Collider2D::rebuild()
     auto toFrame = [&](Vec2 p) { return toB2(Mathf::Rotate(objectPos + Mathf::Rotate(p, objectRot) - framePos, -frameRot)); };
     std::vector<Piece> pieces;
     bool droppedPiece = false;
-    const char* unweighable = nullptr;
+    const char* refused = nullptr;  // why a piece was left out
+    auto outOfReach = [&] { refused = "the outline reaches too far from its body to simulate"; };
     for (const ColliderShape& sh : shapes) {
         Piece piece;
         piece.density = std::max(0.0f, densityValue * sh.densityScale);
@@ -262,9 +279,17 @@ void Collider2D::rebuild()
             }
             piece.circle.m_p = toFrame(sh.center);
             piece.circle.m_radius = sh.radius;
+            if (!withinReach(piece.circle.m_p) || !withinReach(sh.radius)) {
+                outOfReach();
+                continue;
+            }
         } else if (sh.kind == ColliderShape::Kind::Polygon) {
             std::vector<b2Vec2> pts;
             for (Vec2 p : sh.points) pts.push_back(toFrame(p));
+            if (!std::all_of(pts.begin(), pts.end(), [](b2Vec2 p) { return withinReach(p); })) {
+                outOfReach();
+                continue;
+            }
             if (!convexPolygon(pts, piece.polygon)) {
                 droppedPiece = true;
                 continue;
@@ -273,13 +298,17 @@ void Collider2D::rebuild()
         } else {
             if (sh.points.size() != 2) continue;
             const b2Vec2 a = toFrame(sh.points[0]), b = toFrame(sh.points[1]);
+            if (!withinReach(a) || !withinReach(b)) {
+                outOfReach();
+                continue;
+            }
             if (b2DistanceSquared(a, b) < b2_linearSlop * b2_linearSlop) continue;
             piece.edge.SetTwoSided(a, b);
             piece.type = b2Shape::e_edge;
             piece.density = 0;
         }
         if (const char* why = unweighableReason(piece)) {
-            unweighable = why;
+            refused = why;
             continue;
         }
         pieces.push_back(piece);
@@ -303,6 +332,10 @@ void Collider2D::rebuild()
         rb->colliders.push_back(this);
     } else {
         if (!ownBody) {
+            if (!withinReach(transform().position())) {
+                report("lies too far from the world's origin to simulate");
+                return;
+            }
             b2BodyDef def;
             def.type = b2_staticBody;
             def.position = toB2(transform().position());
@@ -330,7 +363,7 @@ void Collider2D::rebuild()
         def.density = piece.density;
         if (b2Fixture* made = target->CreateFixture(&def)) fixtures.push_back(made);
     }
-    if (unweighable) report(unweighable);
+    if (refused) report(refused);
     else if (fixtures.empty()) report(droppedPiece ? "the outline is too small to simulate" : "the outline is empty");
     if (rb) rb->refreshMass();
 }

@@ -181,6 +181,8 @@ bool Joint2D::build()
         if (autoConnectedAnchor) connectedAnchorValue = frame.worldAnchor;
         frame.worldConnectedAnchor = connectedAnchorValue;
     }
+    if (!PhysicsWorldAccess::withinReach(frame.worldAnchor) || !PhysicsWorldAccess::withinReach(frame.worldConnectedAnchor))
+        return fail("an anchor lies too far out to simulate");
     joint = create(frame);
     if (!joint) return false;
     joint->GetUserData().pointer = reinterpret_cast<std::uintptr_t>(this);

@@ -598,6 +598,7 @@ void PhysicsWorld::syncBodies(float dt)
         if (!c->ownBody) continue;
         Transform& t = c->transform();
         if (!movedCached(t, c->stamp)) continue;
+        if (!PhysicsWorldAccess::withinReach(t.position())) continue;  // stays where it was
         c->ownBody->SetTransform(toB2(t.position()), t.rotation() * Mathf::Deg2Rad);
         c->stamp = stampCached(t);
     }

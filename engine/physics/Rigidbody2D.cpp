@@ -6,9 +6,11 @@
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Joint2D.h"
 #include "engine/physics/PhysicsWorldAccess.h"
+#include "engine/platform/Log.h"
 
 using PhysicsWorldAccess::toB2;
 using PhysicsWorldAccess::toVec2;
+using PhysicsWorldAccess::withinReach;
 
 namespace {
 b2BodyType toB2Type(RigidbodyType2D t)
@@ -81,6 +83,7 @@ b2Body* Rigidbody2D::ensureBody()
     w.EnsureRunning();
     if (w.isLocked()) return nullptr;  // built at the next chance by whoever asked
     Transform& t = transform();
+    if (!placeable(t.position())) return nullptr;
     b2BodyDef def;
     def.type = toB2Type(type);
     def.position = toB2(t.position());
@@ -168,9 +171,18 @@ void Rigidbody2D::refreshMass()
     body->SetMassData(&md);
 }
 
+bool Rigidbody2D::placeable(Vec2 world)
+{
+    if (withinReach(world)) return true;
+    // Once: joints ask again every step.
+    if (!reportedOutOfReach) Log::Error("Rigidbody2D on \"" + gameObject().name + "\": lies too far from the world's origin to simulate");
+    reportedOutOfReach = true;
+    return false;
+}
+
 void Rigidbody2D::teleport(Vec2 position, float radians)
 {
-    if (!body) return;
+    if (!body || !placeable(position)) return;
     const float turned = radians - body->GetAngle();
     body->SetTransform(toB2(position), radians);
     if (turned != 0) {

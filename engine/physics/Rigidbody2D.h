@@ -89,6 +89,8 @@ private:
     void rehomeColliders();
     void applyEnabled();
     void teleport(Vec2 position, float radians);
+    // False, reported once, for a place too far out for the simulation.
+    bool placeable(Vec2 world);
 
     RigidbodyType2D type = RigidbodyType2D::Dynamic;
     bool simulatedFlag = true;
@@ -106,6 +108,7 @@ private:
     std::vector<Collider2D*> colliders;  // attached colliders, kept by Collider2D
     PoseStamp stamp;
     bool dying = false;
+    bool reportedOutOfReach = false;
     bool moving = false;  // a MovePosition/MoveRotation waits for the next step
     bool movingRotation = false;
     Vec2 moveTarget;

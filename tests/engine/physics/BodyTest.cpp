@@ -249,6 +249,54 @@ TEST_F(BodyTest, aPieceTooSmallForItsDistanceFromTheBodyIsDroppedWithoutBreaking
     EXPECT_GT(near->GetComponent<Rigidbody2D>()->inertia(), 0) << "a small piece a level's width away still turns";
 }
 
+// Nested scales multiply: a few levels put an outline or a body past what Box2D's floats hold,
+// and thin slivers turn degenerate in its rounding. Either would abort inside Box2D.
+TEST_F(BodyTest, whatTheSimulationCannotHoldIsLeftOutWithAnError)
+{
+    auto nested = [](int levels, nlohmann::json leaf) {
+        for (int i = 0; i < levels; ++i) leaf = {{"name", "scaled"}, {"scale", 1000}, {"children", {leaf}}};
+        return leaf;
+    };
+    const nlohmann::json body = {{"type", "Rigidbody2D"}}, box = {{"type", "BoxCollider2D"}};
+    // A 43 m sliver of 6 mm²: float rounding makes it look well-formed to one sum and empty to Box2D's.
+    const nlohmann::json sliver = {{"type", "PolygonCollider2D"},
+                                   {"points", {{1.29499829, 0.201456577}, {13.9404211, 40.9976616}, {3.80000162, 8.28300667}}}};
+    struct Case {
+        const char* what;
+        nlohmann::json doc;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"outline scaled past reach", nested(6, {{"name", "leaf"}, {"components", {box}}}), "reaches too far from its body"},
+        {"body's outline scaled past reach", nested(6, {{"name", "leaf"}, {"components", {body, box}}}), "reaches too far from its body"},
+        {"static placed past reach", nested(6, {{"name", "leaf"}, {"position", {1, 1}}, {"components", {box}}}),
+         "too far from the world's origin"},
+        {"body placed past reach", nested(6, {{"name", "leaf"}, {"position", {1, 1}}, {"components", {body, box}}}),
+         "Rigidbody2D on \"leaf\": lies too far from the world's origin"},
+        {"scaled to infinity", nested(14, {{"name", "leaf"}, {"position", {1, 1}}, {"components", {box}}}),
+         "too far from the world's origin"},
+        {"anchor scaled past reach", nested(6, {{"name", "leaf"}, {"components", {body, {{"type", "HingeJoint2D"}, {"anchor", {1, 0}}}}}}),
+         "HingeJoint2D on \"leaf\": an anchor lies too far out"},
+        {"sliver", {{"name", "leaf"}, {"components", {sliver}}}, "too small to simulate"},
+        {"sliver on a body", {{"name", "leaf"}, {"components", {body, sliver}}}, "too small to simulate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> errors;
+        Log::SetErrorSink([&](const std::string& m) { errors.push_back(m); });
+        auto* made = make(c.doc);
+        frames(3);
+        Log::SetErrorSink(nullptr);
+        ASSERT_NE(made, nullptr);
+        ASSERT_EQ(errors.size(), 1u) << "reported once";
+        EXPECT_NE(errors[0].find(c.expected), std::string::npos) << errors[0];
+        DestroyImmediate(made);
+    }
+    auto* plank = make({{"name", "plank"},
+                        {"components", {body, {{"type", "BoxCollider2D"}, {"size", {10, 0.01}}, {"offset", {0, 20}}}}}});
+    EXPECT_GT(plank->GetComponent<Rigidbody2D>()->mass(), 0) << "a thin plank away from its body still counts";
+}
+
 // Taps reach OnMouseDown of the topmost collider's object.
 struct TapProbe : Behaviour {
     int taps = 0;
