@@ -23,8 +23,11 @@ public:
     void setLayer(int l)
     {
         layerIndex = l & 31;
+        ++layerSerial;
         Transform::noteChange();  // colliders refilter at the next step
     }
+    // Counts layer changes anywhere, so a list of objects kept by layer knows when to look again.
+    static std::uint64_t layerChanges() { return layerSerial; }
 
     Transform& transform() { return xform; }
     const Transform& transform() const { return xform; }
@@ -117,6 +120,7 @@ private:
     std::vector<std::unique_ptr<Component>> components;
     Scene* rootScene = nullptr;  // set on roots only; children ask their root
     static inline std::uint64_t structureSerial = 0;
+    static inline std::uint64_t layerSerial = 0;
     int layerIndex = 0;
     bool selfActive = true;
     bool destroying = false;

@@ -30,4 +30,5 @@ Object::~Object()
     slots[slot].object = nullptr;
     if (++slots[slot].generation == 0) slots[slot].generation = 1;  // 0 means "empty Ref"
     freeSlots().push_back(slot);
+    ++detail::objectDeaths;
 }

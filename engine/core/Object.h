@@ -15,6 +15,8 @@ public:
 
     std::uint32_t slotIndex() const { return slot; }
     std::uint32_t slotGeneration() const { return generation; }
+    // Counts objects destroyed so far: while it stands, raw pointers taken from live Refs hold.
+    static std::uint64_t deaths();
 
 private:
     std::uint32_t slot = 0;
@@ -30,7 +32,10 @@ struct ObjectSlot {
 // It only ever grows.
 inline std::vector<ObjectSlot> objectSlotTable;
 inline std::vector<ObjectSlot>& objectSlots() { return objectSlotTable; }
+inline std::uint64_t objectDeaths = 0;
 }  // namespace detail
+
+inline std::uint64_t Object::deaths() { return detail::objectDeaths; }
 
 // A weak reference to an Object: reads as empty once its target is destroyed. A default Ref is empty.
 template <class T>

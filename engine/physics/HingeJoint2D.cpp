@@ -67,14 +67,6 @@ void HingeJoint2D::setUseMotor(bool value)
     if (joint) revolute(joint)->EnableMotor(value);
 }
 
-void HingeJoint2D::applyMotor(JointMotor2D m)
-{
-    motorValue = m;
-    if (!joint) return;
-    revolute(joint)->SetMotorSpeed(m.motorSpeed * Mathf::Deg2Rad);
-    revolute(joint)->SetMaxMotorTorque(m.maxMotorTorque);
-}
-
 void HingeJoint2D::setUseLimits(bool value)
 {
     limitsEnabled = value;
@@ -86,11 +78,6 @@ void HingeJoint2D::setLimits(JointAngleLimits2D l)
     limitsValue = l;
     if (joint)
         revolute(joint)->SetLimits(std::min(l.min, l.max) * Mathf::Deg2Rad, std::max(l.min, l.max) * Mathf::Deg2Rad);
-}
-
-float HingeJoint2D::jointAngle() const
-{
-    return joint ? (revolute(joint)->GetJointAngle() + angleOffset) * Mathf::Rad2Deg : 0;
 }
 
 float HingeJoint2D::jointSpeed() const { return joint ? revolute(joint)->GetJointSpeed() * Mathf::Rad2Deg : 0; }

@@ -1,4 +1,7 @@
 #pragma once
+#include <box2d/b2_body.h>
+#include <box2d/b2_revolute_joint.h>
+
 #include <limits>
 
 #include "engine/physics/Joint2D.h"
@@ -44,7 +47,15 @@ public:
     float breakTorque() const { return breakTorqueValue; }
     void setBreakTorque(float newtonMetres) { setBreakTorqueLimit(newtonMetres); }
 
-    float jointAngle() const;     // degrees, continuous
+    // Degrees, continuous. Read inline (Box2D's own angle, the same sums): the ropes ask it of
+    // every segment each step.
+    float jointAngle() const
+    {
+        if (!joint) return 0;
+        const float radians = joint->GetBodyB()->GetAngle() - joint->GetBodyA()->GetAngle() -
+                              static_cast<const b2RevoluteJoint*>(joint)->GetReferenceAngle();
+        return (radians + angleOffset) * Mathf::Rad2Deg;
+    }
     float jointSpeed() const;     // degrees per second
     float referenceAngle() const;  // degrees, the rotation difference at build time
     float GetMotorTorque(float timeStep) const;  // N·m the motor applied in the last step
@@ -55,7 +66,14 @@ protected:
 
 private:
     bool motorEnabled = false;
-    void applyMotor(JointMotor2D m);
+    void applyMotor(JointMotor2D m)
+    {
+        motorValue = m;
+        if (!joint) return;
+        auto* r = static_cast<b2RevoluteJoint*>(joint);
+        r->SetMotorSpeed(m.motorSpeed * Mathf::Deg2Rad);
+        r->SetMaxMotorTorque(m.maxMotorTorque);
+    }
     JointMotor2D motorValue;
     bool limitsEnabled = false;
     JointAngleLimits2D limitsValue;

@@ -277,6 +277,45 @@ Collider2D* Physics2D::OverlapCircle(Vec2 point, float radius, int layerMask)
     return all.empty() ? nullptr : all.front();
 }
 
+std::vector<Ref<Collider2D>> Physics2D::CollidersOnLayers(int layerMask)
+{
+    PhysicsWorld& w = PhysicsWorld::Get();
+    w.EnsureRunning();
+    std::vector<Ref<Collider2D>> out;
+    for (Collider2D* c : w.simulatedColliders())
+        if (inMask(layerMask, c->gameObject().layer())) out.emplace_back(c);
+    return out;
+}
+
+std::uint64_t Physics2D::colliderListChanges()
+{
+    // Both counts only grow, so their sum moves whenever either does.
+    return PhysicsWorld::Get().colliderArrivals() + GameObject::layerChanges();
+}
+
+bool Physics2D::AnyMayOverlapCircle(const std::vector<Ref<Collider2D>>& colliders, Vec2 point, float radius)
+{
+    if (!(radius >= 0)) return false;
+    // Each fixture's box covers its shape where the last step left it; the slop absorbs rounding
+    // in the exact distance test.
+    const float reach = radius + b2_linearSlop;
+    b2AABB disc;
+    disc.lowerBound = toB2(point) - b2Vec2(reach, reach);
+    disc.upperBound = toB2(point) + b2Vec2(reach, reach);
+    for (const Ref<Collider2D>& ref : colliders) {
+        const Collider2D* c = ref.get();
+        if (!c) continue;
+        for (b2Fixture* f : c->fixtures) {
+            if (!f->GetBody()->IsEnabled()) break;  // out of the simulation (all its fixtures share the body)
+            // Only a chain has more than one child; asking the others costs a virtual call each.
+            const int children = f->GetType() == b2Shape::e_chain ? f->GetShape()->GetChildCount() : 1;
+            for (int i = 0; i < children; ++i)
+                if (b2TestOverlap(f->GetAABB(i), disc)) return true;
+        }
+    }
+    return false;
+}
+
 std::vector<Collider2D*> Physics2D::OverlapCircleAll(Vec2 point, float radius, int layerMask)
 {
     PhysicsWorld::Get().EnsureRunning();

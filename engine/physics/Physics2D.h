@@ -50,6 +50,13 @@ public:
     [[nodiscard]] static std::vector<Collider2D*> OverlapCircleAll(Vec2 point, float radius, int layerMask = DefaultRaycastLayers);
     [[nodiscard]] static Collider2D* OverlapPoint(Vec2 point, int layerMask = DefaultRaycastLayers);
     [[nodiscard]] static std::vector<Collider2D*> OverlapPointAll(Vec2 point, int layerMask = DefaultRaycastLayers);
+    // A cheap first look for a query asked every frame. The colliders in the simulation on the
+    // mask's layers: the list holds while colliderListChanges() stands (destroyed ones read as empty).
+    [[nodiscard]] static std::vector<Ref<Collider2D>> CollidersOnLayers(int layerMask);
+    static std::uint64_t colliderListChanges();
+    // False when none of the colliders, where the last step left them, can reach the disc, so
+    // OverlapCircle would report none of them; true does not mean one overlaps.
+    [[nodiscard]] static bool AnyMayOverlapCircle(const std::vector<Ref<Collider2D>>& colliders, Vec2 point, float radius);
 
     // Stops (or restarts) contacts between two colliders; touching ones end at the next step.
     static void IgnoreCollision(Collider2D& a, Collider2D& b, bool ignore = true);

@@ -190,6 +190,7 @@ struct PhysicsWorld::State {
     std::vector<Rigidbody2D*> bodies;
     std::vector<Collider2D*> colliders;
     std::vector<Collider2D*> staticColliders;
+    std::uint64_t colliderArrivals = 0;  // never reset: kept selections compare against it
     std::vector<Joint2D*> dirtyJoints;
     std::vector<Joint2D*> builtJoints;
     std::vector<Joint2D*> breakableJoints;  // built, with a finite break force or torque
@@ -436,7 +437,11 @@ void PhysicsWorld::addCollider(Collider2D* c)
     if (c->listIndex != SIZE_MAX) return;
     c->listIndex = s->colliders.size();
     s->colliders.push_back(c);
+    ++s->colliderArrivals;
 }
+
+const std::vector<Collider2D*>& PhysicsWorld::simulatedColliders() const { return s->colliders; }
+std::uint64_t PhysicsWorld::colliderArrivals() const { return s->colliderArrivals; }
 
 void PhysicsWorld::removeCollider(Collider2D* c)
 {

@@ -59,6 +59,9 @@ public:
     void removeCollider(Collider2D* c);
     void addStaticCollider(Collider2D* c);
     void removeStaticCollider(Collider2D* c);
+    // Colliders in the simulation; the count of arrivals tells a kept selection of them when to look again.
+    const std::vector<Collider2D*>& simulatedColliders() const;
+    std::uint64_t colliderArrivals() const;
     void markJointDirty(Joint2D* j);
     // A MovePosition or MoveRotation waits for the next step.
     void noteMove();

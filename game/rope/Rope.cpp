@@ -96,6 +96,7 @@ void Rope::Connect()
     for (auto& j : joints)
         if (RopeJoint* old = j.get()) DestroyImmediate(&old->gameObject());
     joints.clear();
+    driveListStale = true;
     placeBetweenEnds();
     const float span = Vec2::Distance(head->transform().position(), tail->transform().position());
     count = SegmentCount(span, jointLength);
@@ -129,6 +130,7 @@ void Rope::Connect(RopeTarget* newHead, RopeTarget* newTail, float length)
         return;
     }
     joints.clear();
+    driveListStale = true;
     placeBetweenEnds();
     count = SegmentCount(length, jointLength);
     if (tooManySegments(gameObject(), count, length, jointLength)) count = 0;
@@ -219,11 +221,22 @@ Vec2 Rope::segmentPosition(int i) const
     return seg->transform().position();
 }
 
+void Rope::refreshDriveList()
+{
+    driveList.clear();
+    for (const auto& j : joints)
+        if (RopeJoint* seg = j.get()) driveList.push_back({seg, seg->joint()});
+    driveListAt = Object::deaths();
+    driveListStale = false;
+}
+
 // Drives every bending segment in one pass: one call per rope rather than one per segment.
 void Rope::FixedUpdate()
 {
-    for (const auto& j : joints)
-        if (RopeJoint* seg = j.get(); seg && seg->isActiveAndEnabled() && seg->hasStarted()) seg->Drive();
+    if (driveListStale || driveListAt != Object::deaths()) refreshDriveList();
+    for (const Driven& d : driveList)
+        if (RopeJoint* seg = d.segment; seg->isActiveAndEnabled() && seg->hasStarted())
+            seg->Drive(d.hinge ? d.hinge : seg->joint());
 }
 
 void Rope::followLine()

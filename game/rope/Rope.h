@@ -72,6 +72,7 @@ private:
     void followLine();
     void followLine2();
     void fadeEnded();
+    void refreshDriveList();
 
     std::vector<Ref<RopeJoint>> joints;
     Ref<RopeJoint> first, last;
@@ -83,4 +84,13 @@ private:
     bool fade = false;
     int fadesEnded = 0;
     Vec2 fadeOffset, fadeOffset2;
+    // The segments and their hinges as raw pointers, taken from the Refs and good while no object
+    // has died and the segment list stands: the drive reads them every step.
+    struct Driven {
+        RopeJoint* segment;
+        HingeJoint2D* hinge;  // null until the segment has found its hinge
+    };
+    std::vector<Driven> driveList;
+    std::uint64_t driveListAt = 0;
+    bool driveListStale = true;
 };

@@ -29,9 +29,10 @@ public:
     void FixedUpdate() override;
     // One step of the bending drive: the motor follows the hinge's bend. Its rope runs it for
     // every segment in one pass each step, so it is written here to be inlined there.
-    void Drive()
+    void Drive() { Drive(_joint.get()); }
+    // The same with the hinge already looked up.
+    void Drive(HingeJoint2D* hinge)
     {
-        HingeJoint2D* hinge = _joint.get();
         if (!hinge || !hinge->useMotor()) return;
         lastAngle = hinge->jointAngle();
         driveState.Step(lastAngle, jointMotor.maxMotorTorque, jointMotor.motorSpeed);

@@ -31,12 +31,22 @@ void RopeCatch::Update()
 {
     if (catched) return;
     const Vec2 centre = centerScan ? centerScan->position() : transform().position();
+    if (!anyoneNear(centre)) return;
     Collider2D* found = Physics2D::OverlapCircle(centre, checkRadius, humanLM);
     if (!found) return;
     humanCol = found;
     catched = true;
     if (circle) circle->SetActive(false);
     catchPeople();
+}
+
+bool RopeCatch::anyoneNear(Vec2 centre)
+{
+    if (peopleAt != Physics2D::colliderListChanges()) {
+        people = Physics2D::CollidersOnLayers(humanLM);
+        peopleAt = Physics2D::colliderListChanges();
+    }
+    return Physics2D::AnyMayOverlapCircle(people, centre, checkRadius);
 }
 
 void RopeCatch::catchPeople()

@@ -1,4 +1,7 @@
 #pragma once
+#include <cstdint>
+#include <vector>
+
 #include "game/targets/RopeTarget.h"
 
 // Watches a circle around itself and ties the first person who enters it with a new rope.
@@ -24,4 +27,10 @@ protected:
     int humanLM = 0;
     Ref<Collider2D> humanCol;
     Ref<Rope> madeRope;
+
+private:
+    // Whether a person may be within reach: a look at their colliders' boxes before the world's query.
+    bool anyoneNear(Vec2 centre);
+    std::vector<Ref<Collider2D>> people;
+    std::uint64_t peopleAt = ~std::uint64_t{0};
 };

@@ -5,8 +5,11 @@
 
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/physics/Physics2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/SpriteRenderer.h"
+#include "game/core/GameSetting.h"
+#include "game/flow/GamePlay.h"
 #include "game/flow/Level.h"
 #include "game/rope/Rope.h"
 #include "game/targets/Balloon.h"
@@ -275,7 +278,19 @@ TEST_F(TargetsTest, aHookCatchesTheFirstPersonOnlyAndHoldsThem)
                  person("q", 3.5f, -7.0f, true, true)},
                 {"#r"}));
     find<Rope>("r")->Cut();
-    frames(120);
+    // The catch comes on the frame the world first has a person inside the circle, no later.
+    RopeCatch* hook = find<RopeCatch>("h");
+    ASSERT_NE(hook, nullptr);
+    const Vec2 centre = hook->centerScan ? hook->centerScan->position() : hook->transform().position();
+    const int people = GamePlay::instance()->gameSetting->humanLM;
+    int reached = -1, caught = -1;
+    for (int f = 0; f < 120; ++f) {
+        frames(1);
+        if (reached < 0 && Physics2D::OverlapCircle(centre, hook->checkRadius, people)) reached = f;
+        if (caught < 0 && !named("caught").empty()) caught = f;
+    }
+    ASSERT_GE(reached, 0);
+    EXPECT_EQ(caught, reached);
     ASSERT_EQ(named("caught").size(), 1u);
     EXPECT_EQ(named("caught")[0].at("person"), "p");
     Human* p = find<Human>("p");

@@ -113,6 +113,69 @@ TEST_F(QueryTest, overlapCircleIsExactWhereTheBoundingBoxesMeet)
     }
 }
 
+TEST_F(QueryTest, theFirstLookMissesNothingOverlapCircleFinds)
+{
+    constexpr int layer = 9, mask = 1 << layer;
+    staticShape("box", {0, 0}, {{"type", "BoxCollider2D"}}, layer);
+    staticShape("disc", {5, 0}, {{"type", "CircleCollider2D"}, {"radius", 0.5}}, layer);
+    staticShape("edge", {10, 0}, {{"type", "EdgeCollider2D"}, {"points", {{0, -1}, {0, 1}}}}, layer);
+    staticShape("other layer", {15, 0}, {{"type", "BoxCollider2D"}}, 0);
+    GameObject* falling = crate({20, 3}, layer);
+    frames(1);
+    const auto kept = Physics2D::CollidersOnLayers(mask);
+    const std::uint64_t keptAt = Physics2D::colliderListChanges();
+    ASSERT_EQ(kept.size(), 4u);
+
+    struct Case {
+        Vec2 centre;
+        float radius;
+        bool mayMeet;
+    };
+    const Case cases[] = {
+        {{0.8f, 0.8f}, 0.40f, true},  // the boxes meet, the shapes do not
+        {{0.8f, 0.8f}, 0.45f, true},
+        {{6, 0}, 0.51f, true},
+        {{10.3f, 0}, 0.31f, true},
+        {{0.505f, 0}, 0.0f, true},  // a point just outside the box, inside its skin
+        {{2.5f, 0}, 1.0f, false},
+        {{7.5f, 0}, 1.0f, false},
+        {{15, 0}, 1.0f, false},  // only a collider of another layer there
+        {{0, 0}, -1.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.centre.x << "," << c.centre.y << " r " << c.radius);
+        const bool may = Physics2D::AnyMayOverlapCircle(kept, c.centre, c.radius);
+        EXPECT_EQ(may, c.mayMeet);
+        if (Physics2D::OverlapCircle(c.centre, c.radius, mask)) EXPECT_TRUE(may);
+    }
+
+    // A moving body is looked at where each step left it, through its whole fall.
+    int framesFound = 0, framesPassed = 0;
+    for (int i = 0; i < 90; ++i) {
+        frames(1);
+        const bool found = Physics2D::OverlapCircle({20, 0}, 0.3f, mask) != nullptr;
+        const bool may = Physics2D::AnyMayOverlapCircle(kept, {20, 0}, 0.3f);
+        if (found) EXPECT_TRUE(may) << "frame " << i;
+        framesFound += found;
+        framesPassed += !may;
+    }
+    EXPECT_GT(framesFound, 0) << "the crate never reached the disc";
+    EXPECT_GT(framesPassed, 0) << "the first look never ruled the crate out";
+
+    falling->SetActive(false);
+    EXPECT_FALSE(Physics2D::AnyMayOverlapCircle(kept, falling->transform().position(), 0.1f))
+        << "a body out of the simulation has no boxes";
+
+    // What the kept list cannot see moves the count: a new collider, a changed layer.
+    EXPECT_EQ(Physics2D::colliderListChanges(), keptAt);
+    GameObject* late = staticShape("late", {30, 0}, {{"type", "BoxCollider2D"}}, layer);
+    frames(1);
+    EXPECT_NE(Physics2D::colliderListChanges(), keptAt);
+    const std::uint64_t before = Physics2D::colliderListChanges();
+    late->setLayer(0);
+    EXPECT_NE(Physics2D::colliderListChanges(), before);
+}
+
 TEST_F(QueryTest, boxCastFindsTheFirstSurfaceAlongTheSweep)
 {
     ground();  // top at y = 0.5
