@@ -33,7 +33,8 @@ void JellyEffect::Step(float dt)
     // damping / springConstant (1/20 s for a person): a slow frame is taken in steps of at most
     // 1/60 s, so a slow browser or phone wobbles as a fast one does.
     const float maxStep = 1.0f / 60.0f;
-    const int steps = std::clamp(static_cast<int>(std::ceil(dt / maxStep - 1e-3f)), 1, 60);
+    // One step for any frame up to 1/60 s (the count below gives 1 there too), without its ceil.
+    const int steps = dt <= maxStep ? 1 : std::clamp(static_cast<int>(std::ceil(dt / maxStep - 1e-3f)), 1, 60);
     const float h = dt / static_cast<float>(steps);
     for (int i = 0; i < steps; ++i) {
         currentForce = springConstant * (currentScale.x - originScale.x) + velocity * damping;

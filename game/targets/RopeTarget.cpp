@@ -22,9 +22,9 @@ void RopeTarget::Serialize(Fields& f)
     f("col", col);
 }
 
-Rigidbody2D* RopeTarget::rb()
+Rigidbody2D* RopeTarget::findRb()
 {
-    if (!_rb) _rb = GetComponent<Rigidbody2D>();
+    _rb = GetComponent<Rigidbody2D>();
     return _rb.get();
 }
 

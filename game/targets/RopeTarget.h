@@ -4,11 +4,11 @@
 
 #include "engine/core/Component.h"
 #include "engine/physics/Collision2D.h"
+#include "engine/physics/Rigidbody2D.h"
 
 class AudioClip;
 class Collider2D;
 class ParticleSystem;
-class Rigidbody2D;
 class Rope;
 
 // Base of everything a rope can hold: keeps its ropes, finds out whether it is still held by an
@@ -24,7 +24,12 @@ public:
 
     bool isFree() const { return freeFlag; }
     bool isGrounded() const { return groundedFlag; }
-    Rigidbody2D* rb();
+    // Asked every step by people and the level: the kept body inline, the lookup out of line.
+    Rigidbody2D* rb()
+    {
+        if (Rigidbody2D* body = _rb.get()) return body;
+        return findRb();
+    }
     Ref<ParticleSystem> groudPS;
 
     void AddRope(Rope* rope);
@@ -55,4 +60,5 @@ protected:
 
 private:
     Ref<Rigidbody2D> _rb;
+    Rigidbody2D* findRb();
 };
