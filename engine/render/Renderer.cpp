@@ -1273,6 +1273,14 @@ void Renderer::PrepareSprite(const Sprite& s, const Rect& dest, float rotationDe
         }
 }
 
+void Renderer::PrepareGrowingSprite(const Sprite& s, float w, float h, float fromScale, float toScale)
+{
+    if (!renderer || w <= 0 || h <= 0 || fromScale <= 0 || toScale < fromScale) return;
+    settledRaster(impl->sprites, renderer, s, w, h, impl->frame);
+    for (const SpriteRasterSizes::Choice& c : SpriteRasterSizes::LadderSizes(s.size(), w, h, fromScale, toScale))
+        rasterAt(impl->sprites, renderer, s, c.w, c.h, false, impl->frame);
+}
+
 namespace {
 // Draws the nine pieces of a sliced raster into `dest`.
 void drawNinePieces(SDL_Renderer* renderer, const CachedTexture& c, Vec2 natural, const Rect& dest, const float border[4],

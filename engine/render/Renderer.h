@@ -78,6 +78,9 @@ public:
     // Makes the rasters DrawSprite would copy from for the same arguments, without drawing, so a
     // picture first shown later costs nothing then (a UI picture: once it holds still at that size).
     void PrepareSprite(const Sprite& s, const Rect& dest, float rotationDegrees, bool flipX = false, bool flipY = false);
+    // Makes the rasters a UI picture resting at `w` x `h` pixels is copied from while an appear
+    // animation scales it between `fromScale` and `toScale` of that size, and once it rests.
+    void PrepareGrowingSprite(const Sprite& s, float w, float h, float fromScale, float toScale);
     // Nine-slice: `border` is the unscaled edge size in sprite units (left, top, right, bottom).
     void DrawSpriteSliced(const Sprite& s, const Rect& dest, const float border[4], float borderScale, Color tint);
     // Repeats the sprite across dest at its natural size scaled by `tileScale` (pixels per sprite unit).

@@ -38,12 +38,30 @@ Sprite::Sprite(std::string path, std::string svg, Vec2 size)
     uid = ++next;
 }
 
-SpriteRasterSizes::Choice SpriteRasterSizes::LadderSize(Vec2 natural, float w, float h)
+namespace {
+// The ladder step of a scale of the natural size: snapped first, so a size a hair over a step does
+// not take the next one.
+float spriteLadderIndex(Vec2 natural, float w, float h)
 {
     const float scale = std::max(std::fabs(w) / natural.x, std::fabs(h) / natural.y);
-    // Snapped first, so a size a hair over a step does not take the next one.
-    const float steps = std::ceil(std::log(std::max(scale, 1e-4f)) / std::log(ladderStep) - 1e-3f);
-    const float stepScale = std::pow(ladderStep, steps);
+    return std::ceil(std::log(std::max(scale, 1e-4f)) / std::log(SpriteRasterSizes::ladderStep) - 1e-3f);
+}
+}  // namespace
+
+std::vector<SpriteRasterSizes::Choice> SpriteRasterSizes::LadderSizes(Vec2 natural, float w, float h, float fromScale, float toScale)
+{
+    std::vector<Choice> out;
+    const float lo = spriteLadderIndex(natural, w * fromScale, h * fromScale), hi = spriteLadderIndex(natural, w * toScale, h * toScale);
+    for (float step = lo; step <= hi && out.size() < 64; ++step) {
+        const float stepScale = std::pow(ladderStep, step);
+        out.push_back(LadderSize(natural, natural.x * stepScale, natural.y * stepScale));
+    }
+    return out;
+}
+
+SpriteRasterSizes::Choice SpriteRasterSizes::LadderSize(Vec2 natural, float w, float h)
+{
+    const float stepScale = std::pow(ladderStep, spriteLadderIndex(natural, w, h));
     Choice c;
     c.w = std::clamp(static_cast<int>(std::lround(natural.x * stepScale)), 1, maxSide);
     c.h = std::clamp(static_cast<int>(std::lround(natural.y * stepScale)), 1, maxSide);

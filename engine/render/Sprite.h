@@ -55,6 +55,8 @@ public:
     Choice Choose(const Sprite& s, float w, float h, std::uint64_t frame, bool haveExact, bool haveAny);
     // The ladder raster for a drawn size: the smallest step at least as large, at the sprite's aspect.
     static Choice LadderSize(Vec2 natural, float w, float h);
+    // The ladder steps a sprite drawn at `w` x `h` takes while scaled from `fromScale` to `toScale` of it.
+    static std::vector<Choice> LadderSizes(Vec2 natural, float w, float h, float fromScale, float toScale);
     // Forgets sizes not asked for since `frame`.
     void Trim(std::uint64_t frame);
 

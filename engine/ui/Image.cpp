@@ -54,6 +54,16 @@ void Image::Serialize(Fields& f)
     EnumField(f, "fillOrigin", fillOrigin, {{"Left", FillOrigin::Left}, {"Right", FillOrigin::Right}});
 }
 
+void Image::PrepareGrowth(Renderer& r, float fromScale, float toScale) const
+{
+    if (!sprite || (type != Type::Simple && type != Type::Filled)) return;
+    const UIFrame frame = RectTransform::FrameOf(gameObject());
+    Rect local = frame.localRect();
+    if (preserveAspect) local = fitAspect(local, sprite->size(), frame.pivot);
+    const Vec2 scale = frame.scale();
+    r.PrepareGrowingSprite(*sprite, std::fabs(local.w * scale.x), std::fabs(local.h * scale.y), fromScale, toScale);
+}
+
 void Image::Draw(Renderer& r, const UIFrame& frame, float alpha)
 {
     const Color c = drawColor(alpha);

@@ -21,4 +21,7 @@ public:
 
     void Serialize(Fields& f) override;
     void Draw(Renderer& r, const UIFrame& frame, float alpha) override;
+    // Makes the rasters the sprite is drawn from while an appear animation scales the image between
+    // `fromScale` and `toScale` of its size now, and at that size (Simple and Filled images).
+    void PrepareGrowth(Renderer& r, float fromScale, float toScale) const;
 };

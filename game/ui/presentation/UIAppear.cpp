@@ -1,9 +1,12 @@
 #include "game/ui/presentation/UIAppear.h"
 
+#include <algorithm>
+
 #include "engine/core/Fields.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/routine/Time.h"
+#include "engine/tween/Ease.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "game/ui/presentation/Countdown.h"
@@ -48,6 +51,22 @@ void UIAppear::Close(std::function<void()> onClosedCallback, bool disable, float
     if (!gameObject().activeInHierarchy() || !isActiveAndEnabled()) return;
     StopAllRoutines();
     StartRoutine(close(std::move(onClosedCallback), disable, delay));
+}
+
+void UIAppear::AppearScaleRange(float& lowest, float& highest) const
+{
+    lowest = highest = 1;
+    for (const AppearAnim& anim : anims) {
+        if (anim.appearType != EAppearType::scale) continue;
+        const float from = std::min(anim.startValue.x, anim.startValue.y), to = std::max(anim.startValue.x, anim.startValue.y);
+        constexpr int samples = 64;
+        for (int i = 0; i <= samples; ++i) {
+            const float t = static_cast<float>(i) / samples;
+            const float e = anim.ease == Ease::Unset ? anim.appearAC.Evaluate(t) : EvaluateEase(anim.ease, t);
+            lowest = std::min({lowest, from + (1 - from) * e, to + (1 - to) * e});
+            highest = std::max({highest, from + (1 - from) * e, to + (1 - to) * e});
+        }
+    }
 }
 
 Routine UIAppear::appear(std::function<void()> callback, float callbackDelay)

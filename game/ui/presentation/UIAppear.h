@@ -36,6 +36,9 @@ public:
     void _Close(bool disable) { Close(nullptr, disable, 0); }
     void SetAnims(std::vector<AppearAnim> value) { anims = std::move(value); }
     void ChangePos(Vec2 localPos) { originPos = {localPos.x, localPos.y, 0}; }
+    // The smallest and largest scale the appear's scale animations give the element, overshoot
+    // included (1 and 1 without one).
+    void AppearScaleRange(float& lowest, float& highest) const;
 
 private:
     Routine appear(std::function<void()> callback, float callbackDelay);

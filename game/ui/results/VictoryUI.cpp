@@ -1,13 +1,18 @@
 #include "game/ui/results/VictoryUI.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/core/Fields.h"
 #include "engine/platform/EventLog.h"
+#include "engine/render/Renderer.h"
 #include "engine/routine/Time.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "game/audio/SoundManager.h"
 #include "game/core/GameSetting.h"
 #include "game/flow/GamePlay.h"
+#include "game/ui/presentation/UIAppear.h"
 #include "game/ui/results/SkinProcessUI.h"
 #include "game/ui/results/WinParticles.h"
 #include "game/services/BridgeController.h"
@@ -20,6 +25,25 @@ void playSfx(AudioClipRef GameSetting::*clip, float delay)
     GamePlay* game = GamePlay::instance();
     SoundManager* sound = SoundManager::instance();
     if (game && sound && game->gameSetting) sound->PlaySfx((*game->gameSetting).*clip, delay, 0.8f, false);
+}
+
+// The rasters `image` is drawn from while the appear animations on it and above it, up to `top`,
+// grow it, and once it rests.
+void prepareGrowth(const Image& image, const Transform& top)
+{
+    Renderer* r = Renderer::current();
+    if (!r) return;
+    float lowest = 1, highest = 1;
+    for (const Transform* t = &image.transform(); t; t = t->parent()) {
+        if (const UIAppear* appear = t->gameObject().GetComponent<UIAppear>()) {
+            float low = 1, high = 1;
+            appear->AppearScaleRange(low, high);
+            lowest *= low;
+            highest *= high;
+        }
+        if (t == &top) break;
+    }
+    image.PrepareGrowth(*r, lowest, highest);
 }
 }  // namespace
 
@@ -45,7 +69,16 @@ Routine VictoryUI::open(bool isCurrentLevel)
 {
     if (vObject) vObject->SetActive(true);
     playSfx(&GameSetting::correct, 0);
+    // The panel's labels and pictures are made while the mark shows, the pictures one a frame, not
+    // in the frames the panel grows in.
+    std::vector<Image*> pictures;
+    if (panel) {
+        for (Text* label : panel->GetComponentsInChildren<Text>(true)) label->Prepare(std::string(label->text));
+        pictures = panel->GetComponentsInChildren<Image>(true);
+    }
+    std::size_t prepared = 0;
     while (openDelay > 0) {
+        if (prepared < pictures.size()) prepareGrowth(*pictures[prepared++], panel->transform());
         openDelay -= Time::deltaTime();
         co_await NextFrame{};
     }

@@ -63,6 +63,24 @@ TEST(SpriteRasterSizes, ladderKeepsTheAspectAndSnapsExactSteps)
     EXPECT_EQ(SpriteRasterSizes::LadderSize({100, 50}, 9000, 10).w, SpriteRasterSizes::maxSide);
 }
 
+// The steps made ahead for a growing picture are every step its drawn sizes take on the way.
+TEST(SpriteRasterSizes, ladderSizesCoverEveryScaleOfAGrowth)
+{
+    const Vec2 natural{100, 50};
+    const float w = 920, h = 1120, from = 0.3f, to = 1.1f;
+    const auto steps = SpriteRasterSizes::LadderSizes(natural, w, h, from, to);
+    ASSERT_FALSE(steps.empty());
+    for (float s = from; s <= to; s += 0.01f) {
+        const auto drawn = SpriteRasterSizes::LadderSize(natural, w * s, h * s);
+        const bool made = std::any_of(steps.begin(), steps.end(), [&](const auto& c) { return c.w == drawn.w && c.h == drawn.h; });
+        EXPECT_TRUE(made) << "scale " << s << " draws from " << drawn.w << "x" << drawn.h;
+    }
+    // Nothing beyond the growth: the first step is the smallest scale's, the last the largest's.
+    const auto first = SpriteRasterSizes::LadderSize(natural, w * from, h * from), last = SpriteRasterSizes::LadderSize(natural, w * to, h * to);
+    EXPECT_EQ(std::make_pair(steps.front().w, steps.front().h), std::make_pair(first.w, first.h));
+    EXPECT_EQ(std::make_pair(steps.back().w, steps.back().h), std::make_pair(last.w, last.h));
+}
+
 class RendererFill : public ::testing::Test {
 protected:
     Window window;
