@@ -143,8 +143,8 @@ bool Level::everyBodyAtRest() const
 
 void Level::checkStuck()
 {
-    if (Time::time() < nextRestSample) return;
-    nextRestSample = Time::time() + restSample;
+    if (Time::timeAsDouble() < nextRestSample) return;
+    nextRestSample = Time::timeAsDouble() + restSample;
     const LeftToDo left = leftToDo();
     // A cut or a pop starts the wait over, even when nothing visibly moves after it.
     if (left.ropes != restLeft.ropes || left.balloons != restLeft.balloons || !everyBodyAtRest()) {
@@ -153,8 +153,8 @@ void Level::checkStuck()
         restTime = 0;
         return;
     }
-    if (restSince < 0) restSince = Time::time();
-    restTime = Time::time() - restSince;
+    if (restSince < 0) restSince = Time::timeAsDouble();
+    restTime = static_cast<float>(Time::timeAsDouble() - restSince);
     if (restTime < stuckSeconds || restReported == restSince) return;
     restReported = restSince;
     EventLog::Emit("at_rest", {{"waits", left.ropes ? "cut" : left.balloons ? "tap" : "nothing"}});
@@ -181,8 +181,8 @@ void Level::Update()
     if (!game->isPlaying()) return;
     checkStuck();
     if (!game->isPlaying()) return;
-    if (Time::time() <= scanTime) return;
-    scanTime = Time::time() + 0.2f;
+    if (Time::timeAsDouble() <= scanTime) return;
+    scanTime = Time::timeAsDouble() + 0.2f;
     for (std::size_t i = 0; i < humans.size(); ++i) {
         Human* h = humans[i].get();
         if (!h || h->goodSide || h->attacking() || h->isDed() || !h->isFree() || !h->isGrounded()) continue;

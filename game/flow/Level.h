@@ -20,7 +20,7 @@ public:
     std::vector<Ref<Rope>> ropes;
     std::vector<Ref<Human>> humans;
     std::vector<Ref<Balloon>> balloons;
-    float scanTime = 0;
+    double scanTime = 0;
     float waitWinTime = 0;
     float restTime = 0;  // how long every body has been at rest with nothing left to do
 
@@ -69,9 +69,11 @@ private:
     mutable std::vector<Ref<Rigidbody2D>> bodies;
     mutable std::uint64_t bodiesGathered = ~std::uint64_t{0};
     float lowestGround = 0;
-    float nextRestSample = 0;
-    float restSince = -1;
-    float restReported = -1;
+    // In double: a float clock rounds differently later in a run, which moved these checks by a frame
+    // depending on how long the player spent before the level.
+    double nextRestSample = 0;
+    double restSince = -1;
+    double restReported = -1;
     LeftToDo restLeft;
     bool wasCut = false;
     void win();

@@ -5,15 +5,24 @@
 #include "tests/support/Harness.h"
 
 namespace {
-// The name of the rope object the first level's hint points at, read from the level file.
+// The names of the rope objects a level's hint points at, in the hint's order, read from the level file.
+std::vector<std::string> hintRopes(const std::string& file)
+{
+    std::ifstream in(std::string(PLIMZO_SOURCE_DIR) + "/assets/levels/" + file);
+    const auto level = nlohmann::json::parse(in);
+    std::vector<std::string> names;
+    for (const auto& cut : level.at("components").at(0).at("tutorialCuts")) {
+        const std::string id = cut.get<std::string>().substr(1);
+        for (const auto& child : level.at("children"))
+            if (child.value("id", "") == id) names.push_back(child.at("name").get<std::string>());
+    }
+    return names;
+}
+
 std::string firstHintRope()
 {
-    std::ifstream in(std::string(PLIMZO_SOURCE_DIR) + "/assets/levels/level_01.json");
-    const auto level = nlohmann::json::parse(in);
-    const std::string id = level.at("components").at(0).at("tutorialCuts").at(0).get<std::string>().substr(1);
-    for (const auto& child : level.at("children"))
-        if (child.value("id", "") == id) return child.at("name").get<std::string>();
-    return {};
+    const auto names = hintRopes("level_01.json");
+    return names.empty() ? std::string() : names[0];
 }
 
 TEST(PlayScenario, aStrokeCutsTheFirstRopeThePersonLandsAndTheLevelIsWonAndSaved)
@@ -84,5 +93,41 @@ TEST(PlayScenario, ropeCommandsWaitUpToASecondForTheirRopes)
         ASSERT_FALSE(starts.empty());
         EXPECT_NEAR(errors[0].at("time").get<double>() - starts[0].at("time").get<double>(), 1.0, 0.1);
     }
+}
+// The level's checks run on the game clock; they must come out the same whenever the level starts.
+// A float clock once moved the bully scan by a frame later in a run, and a lost level was won.
+TEST(PlayScenario, aLevelPlaysTheSameHoweverLongThePlayerWaitedBeforeIt)
+{
+    const auto hint = hintRopes("level_32.json");
+    ASSERT_EQ(hint.size(), 2u);
+    auto play = [&](double homeSeconds) {
+        TempDir work, data;
+        EXPECT_TRUE(saveNextLevel(data.path(), 31));
+        // The hint backwards: the bully is on the ground before the friend is.
+        HarnessRun run = runGame(work, data.path(),
+                                 "{\"wait\": {\"event\": \"screen\", \"timeout\": 15}}\n"
+                                 "{\"after\": " + std::to_string(homeSeconds) + ", \"tap\": \"PlayButton\"}\n"
+                                 "{\"wait\": {\"event\": \"level_start\", \"timeout\": 5}}\n"
+                                 "{\"after\": 2, \"swipe_across\": \"" + hint[1] + "\"}\n"
+                                 "{\"after\": 1, \"swipe_across\": \"" + hint[0] + "\"}\n"
+                                 "{\"after\": 5, \"quit\": 0}\n");
+        EXPECT_EQ(run.exitCode, 0) << run.describe();
+        const auto starts = run.named("level_start");
+        std::vector<std::string> story;
+        if (starts.empty()) return story;
+        const int start = starts[0].at("frame");
+        for (const auto& e : run.events) {
+            const std::string name = e.value("event", "");
+            if (name.rfind("ad_", 0) == 0 || name == "sfx" || name == "music" || e.value("frame", 0) < start) continue;
+            nlohmann::json rest = e;
+            rest.erase("frame");
+            rest.erase("time");
+            story.push_back(std::to_string(e.value("frame", 0) - start) + " " + rest.dump());
+        }
+        return story;
+    };
+    const auto soon = play(0), late = play(7.3);
+    ASSERT_FALSE(soon.empty());
+    EXPECT_EQ(soon, late);
 }
 }  // namespace
