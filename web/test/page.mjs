@@ -44,6 +44,10 @@ export async function startServer(dir) {
 
 // Resolves with the first event at or after index `from` that matches; rejects on timeout or on
 // an "error" event from the game.
+// The home screen comes after the boot scene's loading bar (5.5 s of it at least), and a software
+// renderer on a loaded machine draws those frames slowly.
+export const homeTimeout = 60000;
+
 export async function waitEvent(page, from, match, timeout = 20000) {
   const handle = await page.waitForFunction(([from, match]) => {
     const events = window.plimzoEvents || [];
@@ -72,7 +76,7 @@ export async function tap(page, name) {
 
 // From the home screen, a tap on play; resolves with the level_start event.
 export async function startLevel(page, from) {
-  const home = await waitEvent(page, from, { event: 'screen', screen: 'home' });
+  const home = await waitEvent(page, from, { event: 'screen', screen: 'home' }, homeTimeout);
   await tap(page, 'PlayButton');
   return waitEvent(page, home.index, { event: 'level_start' });
 }

@@ -12,7 +12,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { launch, opt, phone, startServer, startLevel, waitEvent } from './page.mjs';
+import { homeTimeout, launch, opt, phone, startServer, startLevel, waitEvent } from './page.mjs';
 
 const dir = opt('--dir');
 const saveTool = opt('--save-tool');
@@ -54,7 +54,7 @@ async function coldLoad(browser, url) {
     const fetched = new Set();
     page.on('response', r => { if (r.ok() && r.url().startsWith(new URL(url).origin)) fetched.add(new URL(r.url()).pathname); });
     await page.goto(url);
-    await waitEvent(page, 0, { event: 'screen', screen: 'home' });
+    await waitEvent(page, 0, { event: 'screen', screen: 'home' }, homeTimeout);
     const firstFrame = await page.evaluate(() => window.plimzoFirstFrameMs);
     if (typeof firstFrame !== 'number') throw new Error('the page never reported its first frame');
     const files = [...fetched].map(p => {
@@ -117,7 +117,7 @@ async function timeHeaviest(browser, url, save) {
   return withPage(browser, async (page, messages) => {
     // A player who has got this far: the save is in the page's storage when it boots.
     await page.goto(url);
-    await waitEvent(page, 0, { event: 'screen', screen: 'home' });
+    await waitEvent(page, 0, { event: 'screen', screen: 'home' }, homeTimeout);
     await page.evaluate(async files => {
       await window.plimzoStorageIdle();
       for (const f of files) FS.writeFile('/data/' + f.name, new Uint8Array(f.bytes));

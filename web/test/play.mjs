@@ -4,7 +4,7 @@
 //   node play.mjs --dir BUILD_DIR [--runs N] [--shots DIR] [--only REGEX] [--jobs N]
 import fs from 'node:fs';
 import path from 'node:path';
-import { launch as launchChromium, opt, phone, startServer, startLevel, tap, waitEvent, where } from './page.mjs';
+import { homeTimeout, launch as launchChromium, opt, phone, startServer, startLevel, tap, waitEvent, where } from './page.mjs';
 
 const dir = opt('--dir');
 const runs = Number(opt('--runs', '1'));
@@ -143,7 +143,7 @@ async function onePlay(browser, url, shotDir) {
 async function homeShot(browser, url, shotDir) {
   return withPage(browser, null, async page => {
     await page.goto(url);
-    await waitEvent(page, 0, { event: 'screen', screen: 'home' });
+    await waitEvent(page, 0, { event: 'screen', screen: 'home' }, homeTimeout);
     await where(page, 'object', 'PlayButton');
     await page.screenshot({ path: path.join(shotDir, 'web_home.png') });
     return page.evaluate(() => window.plimzoFirstFrameMs);
@@ -233,7 +233,7 @@ const faults = [
     softwareVictory = look;
   } },
   { name: 'sound starts at the first touch', play: async (page, cdp) => {
-    await quietWait(cdp, `plimzoEvents.some(e => e.screen === 'home') && plimzoSoundState() !== 'none'`);
+    await quietWait(cdp, `plimzoEvents.some(e => e.screen === 'home') && plimzoSoundState() !== 'none'`, homeTimeout);
     const before = await quietWait(cdp, 'plimzoSoundState()');
     if (before !== 'suspended') throw new Error(`before any touch the sound was ${before}`);
     const [x, y] = await quietWait(cdp, `JSON.parse(Module.ccall('plimzo_where', 'string', ['string', 'string'], ['object', 'PlayButton']))`);
