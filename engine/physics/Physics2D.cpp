@@ -17,14 +17,13 @@
 #include "engine/physics/PolygonCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 
+using PhysicsWorldAccess::colliderOf;
 using PhysicsWorldAccess::toB2;
 using PhysicsWorldAccess::toVec2;
 
 namespace {
 // Stands in for an unbounded cast; far beyond any level.
 constexpr float farAway = 1e4f;
-
-Collider2D* colliderOf(b2Fixture* f) { return reinterpret_cast<Collider2D*>(f->GetUserData().pointer); }
 
 bool inMask(int mask, int layer) { return (static_cast<std::uint32_t>(mask) >> (layer & 31)) & 1u; }
 

@@ -19,15 +19,11 @@
 #include "engine/render/Camera.h"
 #include "engine/routine/Time.h"
 
+using PhysicsWorldAccess::colliderOf;
 using PhysicsWorldAccess::toB2;
 using PhysicsWorldAccess::toVec2;
 
 namespace {
-Collider2D* colliderOf(const b2Fixture* f)
-{
-    return reinterpret_cast<Collider2D*>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
-}
-
 struct PairKey {
     const Collider2D* first;
     const Collider2D* second;

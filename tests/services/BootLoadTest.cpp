@@ -102,7 +102,9 @@ TEST_F(BootLoadTest, consentIsAskedOnlyUntilAnAnswerIsStoredAndLoadingWaitsForIt
         make(bridgeDoc(), "bridge.json");
         boot();
         frames(90);
-        if (!c.stored) EXPECT_FALSE(ads->consent()) << "the advert services wait for the answer";
+        if (!c.stored) {
+            EXPECT_FALSE(ads->consent()) << "the advert services wait for the answer";
+        }
         if (!c.stored) {
             EXPECT_TRUE(popupShowing());
             EXPECT_FLOAT_EQ(bar->value(), 0) << "the bar waits for the answer";

@@ -36,7 +36,11 @@ bool hasLine(const std::string& text, const std::string& prefix, const std::stri
     return false;
 }
 
-std::string fixture(const std::string& name) { return std::string(PLIMZO_SOURCE_DIR) + "/tests/fixtures/levels/" + name; }
+std::string fixture(const std::string& name)
+{
+    std::string path = PLIMZO_SOURCE_DIR "/tests/fixtures/levels/";
+    return path += name;
+}
 
 // Each fixture level breaks one rule of the checker, which must say which play broke it and how.
 TEST(LevelChecker, reportsEachBrokenRuleWithTheLevelAndThePlay)

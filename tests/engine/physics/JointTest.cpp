@@ -196,7 +196,9 @@ TEST_F(JointTest, aJointPulledPastItsBreakForceLeavesAndItsComponentGoes)
         frames(3);
         EXPECT_EQ(w->GetComponent<HingeJoint2D>() == nullptr, c.breaks);
         frames(30);
-        if (c.breaks) EXPECT_LT(w->transform().position().y, -1.0f);
+        if (c.breaks) {
+            EXPECT_LT(w->transform().position().y, -1.0f);
+        }
     }
 }
 

@@ -146,7 +146,9 @@ TEST_F(QueryTest, theFirstLookMissesNothingOverlapCircleFinds)
         SCOPED_TRACE(testing::Message() << c.centre.x << "," << c.centre.y << " r " << c.radius);
         const bool may = Physics2D::AnyMayOverlapCircle(kept, c.centre, c.radius);
         EXPECT_EQ(may, c.mayMeet);
-        if (Physics2D::OverlapCircle(c.centre, c.radius, mask)) EXPECT_TRUE(may);
+        if (Physics2D::OverlapCircle(c.centre, c.radius, mask)) {
+            EXPECT_TRUE(may);
+        }
     }
 
     // A moving body is looked at where each step left it, through its whole fall.
@@ -155,7 +157,9 @@ TEST_F(QueryTest, theFirstLookMissesNothingOverlapCircleFinds)
         frames(1);
         const bool found = Physics2D::OverlapCircle({20, 0}, 0.3f, mask) != nullptr;
         const bool may = Physics2D::AnyMayOverlapCircle(kept, {20, 0}, 0.3f);
-        if (found) EXPECT_TRUE(may) << "frame " << i;
+        if (found) {
+            EXPECT_TRUE(may) << "frame " << i;
+        }
         framesFound += found;
         framesPassed += !may;
     }
