@@ -1,28 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
-
 #include <fstream>
 #include <string>
 
 #include "tests/support/Harness.h"
 #include "tests/support/LevelSolution.h"
+#include "tests/support/ScreenPixel.h"
 
 namespace {
-// The blue of the screenshot's pixel at a point of the 1080 x 1920 reference screen; -1 when the
-// picture cannot be read. A lit star is gold (little blue), an unlit one pale beige.
+// The blue of the screenshot's pixel at a point of the reference screen; -1 when the picture cannot be
+// read. A lit star is gold (little blue), an unlit one pale beige.
 int blueAt(const std::string& png, int refX, int refY)
 {
-    SDL_Surface* loaded = IMG_Load(png.c_str());
-    if (!loaded) return -1;
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(loaded);
-    if (!s) return -1;
-    const int x = refX * s->w / 1080, y = refY * s->h / 1920;
-    const auto pixel = *reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4);
-    SDL_FreeSurface(s);
-    return static_cast<int>(pixel & 0xff);
+    const auto pixel = pixelAt(png, refX, refY);
+    return pixel ? static_cast<int>(*pixel & 0xff) : -1;
 }
 
 TEST(RateScenario, eightWinsBringThePopupAndFiveStarsOpenTheStorePage)

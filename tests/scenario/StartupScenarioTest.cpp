@@ -8,6 +8,7 @@
 #include "engine/platform/Files.h"
 #include "game/flow/SaveLoadSystem.h"
 #include "tests/support/Harness.h"
+#include "tests/support/ScreenPixel.h"
 
 namespace fs = std::filesystem;
 
@@ -301,6 +302,31 @@ TEST(WindowScenario, aLandscapeWindowShowsThePortraitFrameWithEveryControlTappab
     HarnessRun bad = runGame(work, data.path(), "{\"quit\": 0}\n", "--window 12by9");
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_NE(bad.output.find("--window"), std::string::npos) << bad.output;
+}
+
+TEST(WindowScenario, onATallPhoneTheHomeScreensHangingCrateAndWeightHangInFrontOfTheClouds)
+{
+    // A 9:20 screen stretches the home art down into the band the drifting clouds cross; at this moment
+    // a cloud passes the crate's lower corner and the weight's left side.
+    TempDir work, data;
+    const std::string shot = work.file("tall_home.png");
+    HarnessRun run = runGame(work, data.path(),
+                             "{\"wait\": {\"event\": \"screen\", \"timeout\": 10}}\n"
+                             "{\"after\": 1.5, \"screenshot\": \"" + shot + "\"}\n"
+                             "{\"quit\": 0}\n",
+                             "--window 540x1200");
+    ASSERT_EQ(run.exitCode, 0) << run.describe();
+    const struct {
+        const char* what;
+        int x, y;  // reference-screen point on the prop
+    } points[] = {{"crate", 101, 795}, {"crate", 145, 789}, {"weight", 930, 698}, {"weight", 986, 703}};
+    for (const auto& p : points) {
+        SCOPED_TRACE(p.what);
+        const auto pixel = pixelAt(shot, p.x, p.y);
+        ASSERT_TRUE(pixel) << "no screenshot";
+        const bool cloudWhite = ((*pixel >> 16) & 0xff) > 235 && ((*pixel >> 8) & 0xff) > 235 && (*pixel & 0xff) > 235;
+        EXPECT_FALSE(cloudWhite) << "a cloud is drawn over it at " << p.x << "," << p.y;
+    }
 }
 }  // namespace
 
