@@ -132,6 +132,21 @@ TEST(LevelChecker, playsEachSetOfRopesOneStrokeCutsOnceFromAFreeEnd)
     EXPECT_TRUE(MakeStrokePlays(level, ropes, PlaySet::Reduced).empty());
 }
 
+// Ground pieces side by side with a slit of sky between them: a fault of the file, reported before any
+// play; a pit a metre wide and a ledge above a block's edge are not.
+TEST(LevelChecker, reportsGroundPiecesThatAlmostMeet)
+{
+    CheckedLevel level;
+    std::string error;
+    ASSERT_TRUE(ReadCheckedLevel(fixture("ground_seam.json"), "ground_seam.json", level, error)) << error;
+    ASSERT_EQ(level.contentFaults.size(), 1u);
+    EXPECT_EQ(level.contentFaults[0], "ground_seam.json: ground pieces Block left at (-4.10, -8.80) and Block middle at "
+                                      "(-0.50, -8.80) leave a slit 0.10 m wide between them");
+    const auto failures = LevelFailures(level, {}, {});
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0], level.contentFaults[0] + "\n");
+}
+
 // A play that could not run proves nothing: it fails the check even for a level under repair.
 TEST(LevelChecker, aPlayThatCannotRunFailsEvenAPendingLevel)
 {

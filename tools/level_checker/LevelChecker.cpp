@@ -25,6 +25,45 @@ void collectRopes(const json& node, std::map<std::string, std::string>& idToName
         for (const auto& c : node.at("children")) collectRopes(c, idToName, names);
 }
 
+// Ground pieces among the level's own children that set their size; one left at the template's size
+// is the floor across the whole screen. Pieces that stand side by side, overlapping in height, with a
+// slit between them narrower than `groundSeamLimit`.
+std::vector<std::string> groundSeams(const json& doc, const std::string& file)
+{
+    struct Box {
+        std::string name;
+        double left, right, bottom, top;
+    };
+    const auto member = [](const json& j, const char* key) { return j.is_object() && j.contains(key) ? j.at(key) : json(); };
+    std::vector<Box> boxes;
+    const json children = member(doc, "children");
+    for (const auto& c : children.is_array() ? children : json::array()) {
+        if (member(c, "template") != "templates/ground.json") continue;
+        const json size = member(member(member(c, "set"), "BoxCollider2D"), "size");
+        const json at = member(c, "position");
+        if (!size.is_array() || size.size() != 2 || !at.is_array() || at.size() < 2 || !size[0].is_number() ||
+            !size[1].is_number() || !at[0].is_number() || !at[1].is_number())
+            continue;
+        const double x = at[0], y = at[1], w = size[0], h = size[1];
+        char where[64];
+        std::snprintf(where, sizeof where, " at (%.2f, %.2f)", x, y);
+        const json name = member(c, "name");
+        boxes.push_back({(name.is_string() ? name.get<std::string>() : "ground") + where, x - w / 2, x + w / 2, y - h / 2, y + h / 2});
+    }
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            const Box& a = boxes[i].left <= boxes[j].left ? boxes[i] : boxes[j];
+            const Box& b = &a == &boxes[i] ? boxes[j] : boxes[i];
+            const double gap = b.left - a.right;
+            if (std::min(a.top, b.top) <= std::max(a.bottom, b.bottom) || gap <= 0.005 || gap >= groundSeamLimit) continue;
+            char buf[96];
+            std::snprintf(buf, sizeof buf, " leave a slit %.2f m wide between them", gap);
+            out.push_back(file + ": ground pieces " + a.name + " and " + b.name + buf);
+        }
+    return out;
+}
+
 std::string seconds(double s)
 {
     char buf[32];
@@ -105,6 +144,7 @@ bool ReadCheckedLevel(const std::string& path, const std::string& file, CheckedL
         return false;
     }
     out.delays.resize(out.hintRopes.size(), 1.0f);
+    out.contentFaults = groundSeams(doc, file);
     return true;
 }
 
@@ -344,6 +384,7 @@ std::vector<std::string> LevelFailures(const CheckedLevel& level, const std::vec
                                        const std::vector<PlayResult>& results)
 {
     std::vector<std::string> out;
+    for (const auto& fault : level.contentFaults) out.push_back(fault + "\n");
     int randomWins = 0, randomRuns = 0;
     for (std::size_t i = 0; i < plays.size() && i < results.size(); ++i) {
         const PlaySpec& p = plays[i];

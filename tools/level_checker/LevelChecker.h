@@ -18,6 +18,8 @@ struct CheckedLevel {
     // The gaps between hint cuts the solution allows, when it needs timing.
     std::optional<std::pair<float, float>> window;
     bool swing = false;  // things may move before the first touch
+    // What is wrong in the file itself, whatever the plays show: one line each.
+    std::vector<std::string> contentFaults;
 };
 
 // Reads one level file; false with `error` naming what is wrong.
@@ -95,8 +97,11 @@ PlayResult JudgePlay(const PlaySpec& play, const CheckedLevel& level, int exitCo
 
 // Fastest start-up motion a level may have without being a swing level (m/s).
 constexpr float restSpeedLimit = 0.3f;
+// Two ground pieces side by side closer than this (m) but not touching leave a slit of sky between
+// them: too narrow for anyone to fall into, so it is a mistake in the layout, not a pit.
+constexpr double groundSeamLimit = 0.3;
 
-// A level's failures: one line each, naming the play.
+// A level's failures: its content faults, then one line each naming the play.
 std::vector<std::string> LevelFailures(const CheckedLevel& level, const std::vector<PlaySpec>& plays,
                                        const std::vector<PlayResult>& results);
 // One line for a play, for people.
