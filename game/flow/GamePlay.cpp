@@ -93,7 +93,7 @@ void GamePlay::Awake()
 void GamePlay::OnDestroy()
 {
     // A scene left while a panel held its level must not leave the next one standing still.
-    if (levelHolds > 0) Time::setTimeScale(1);
+    if (levelHolds > 0 || screenHolds > 0) Time::setTimeScale(1);
 }
 
 void GamePlay::emitScreen(const char* name) const { EventLog::Emit("screen", {{"screen", name}}); }
@@ -120,10 +120,17 @@ void GamePlay::HoldLevel(bool hold)
     applyHolds();
 }
 
+void GamePlay::HoldScreens(bool hold)
+{
+    if (hold) ++screenHolds;
+    else if (screenHolds > 0) --screenHolds;
+    applyHolds();
+}
+
 void GamePlay::applyHolds() const
 {
     // Game time stops: fixed steps, game-time routines and tweens wait; the UI runs on real time.
-    Time::setTimeScale(levelHolds > 0 && playing ? 0.0f : 1.0f);
+    Time::setTimeScale((levelHolds > 0 && playing) || screenHolds > 0 ? 0.0f : 1.0f);
 }
 
 void GamePlay::closeResultPanels()

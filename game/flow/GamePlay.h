@@ -91,8 +91,11 @@ public:
     // offer) has gone: the topmost of the game scene's screens still open.
     void EmitShowingScreen() const;
     // A panel covering a level in play holds it still (physics, rope fades, the win wait) until
-    // it lets go; holds from several panels add up. Nothing is held outside a level.
+    // it lets go; holds from several panels add up. Nothing is held outside a level...
     void HoldLevel(bool hold);
+    // ...but by a full-screen advert, which stops game time on every screen, as a phone stops the
+    // game under its advert: the victory panel's bar fills and its fanfare plays once it is gone.
+    void HoldScreens(bool hold);
     [[nodiscard]] bool isLevelHeld() const { return levelHolds > 0; }
 
 private:
@@ -106,4 +109,5 @@ private:
     int levelId = 0;
     bool playing = false;
     int levelHolds = 0;
+    int screenHolds = 0;
 };

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "engine/platform/Files.h"
 #include "game/flow/SaveLoadSystem.h"
 #include "game/flow/UserData.h"
 #include "tests/support/Harness.h"
+#include "tests/support/LevelSolution.h"
 
 namespace {
 // A data dir whose saved progress stands at `level`.
@@ -17,7 +19,8 @@ void saveProgressAt(const TempDir& data, int level)
     ASSERT_TRUE(SaveLoadSystem::Save(progress, SaveLoadSystem::kUserDataKey));
 }
 
-double timeOf(const nlohmann::json& e) { return e.at("time").get<double>(); }
+// Real seconds into the run: game time stands still under a full-screen advert, frames do not.
+double secondsOf(const nlohmann::json& e) { return e.at("frame").get<int>() / 60.0; }
 
 TEST(AdvertScenario, skippingALostLevelPlaysARewardedHouseAdvertThenStartsTheNextLevel)
 {
@@ -48,7 +51,7 @@ TEST(AdvertScenario, skippingALostLevelPlaysARewardedHouseAdvertThenStartsTheNex
         if (s.at("screen") == "advert") advert = s;
     ASSERT_FALSE(advert.is_null()) << run.describe();
     ASSERT_EQ(run.named("reward").size(), 1u);
-    const double countdown = timeOf(run.named("reward")[0]) - timeOf(advert);
+    const double countdown = secondsOf(run.named("reward")[0]) - secondsOf(advert);
     EXPECT_GE(countdown, 3.0) << "the reward waits for the whole countdown";
     EXPECT_LT(countdown, 3.2);
     ASSERT_EQ(run.named("ad_closed").size(), 1u);
@@ -56,7 +59,7 @@ TEST(AdvertScenario, skippingALostLevelPlaysARewardedHouseAdvertThenStartsTheNex
     auto starts = run.named("level_start");
     ASSERT_EQ(starts.size(), 2u) << run.describe();
     EXPECT_EQ(starts[1].at("level"), 6);
-    EXPECT_GT(timeOf(starts[1]), timeOf(run.named("reward")[0])) << "the next level only after the reward";
+    EXPECT_GT(secondsOf(starts[1]), secondsOf(run.named("reward")[0])) << "the next level only after the reward";
     EXPECT_EQ(run.named("save").back().at("currentLevelId"), 6);
     EXPECT_TRUE(run.named("error").empty()) << run.describe();
 }
@@ -86,4 +89,34 @@ TEST(AdvertScenario, aFullScreenAdvertHoldsTheLevelUnderItAndNamesItAgainWhenClo
     const int closedAt = run.named("ad_closed")[0].at("frame");
     EXPECT_EQ(screens.back().at("screen"), "game");
     EXPECT_LE(std::abs(screens.back().at("frame").get<int>() - closedAt), 1) << run.describe();
+}
+
+TEST(AdvertScenario, aVictoryInterstitialHoldsTheVictoryPanelUntilItCloses)
+{
+    TempDir work, data;
+    saveProgressAt(data, 4);  // from the fourth level on a victory asks for an interstitial
+    std::ofstream(data.file("prefs.json")) << "{\"time_show_ads\": 0}\n";  // no pacing gap to wait out
+    HarnessRun run = runGame(work, data.path(),
+                             std::string(startLevelLines) + LevelSolution::solveLines(4) +
+                                 "{\"wait\": {\"event\": \"victory\", \"timeout\": 15}}\n"
+                                 "{\"wait\": {\"event\": \"ad_shown\", \"timeout\": 5}}\n"
+                                 "{\"after\": 5, \"tap\": \"AdCloseButton\"}\n"
+                                 "{\"wait\": {\"event\": \"victory_options\", \"timeout\": 10, \"fail\": false}}\n"
+                                 "{\"quit\": 0}\n");
+    ASSERT_EQ(run.exitCode, 0) << run.describe();
+    ASSERT_EQ(run.named("victory_options").size(), 1u) << run.describe();
+    auto shown = run.named("ad_shown");
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().at("placement"), "Victory_4");
+    ASSERT_EQ(run.named("ad_closed").size(), 1u) << run.describe();
+    const int closedAt = run.named("ad_closed")[0].at("frame");
+    // What the player would otherwise miss behind the advert: the bar filling, the fanfare, the buttons.
+    EXPECT_GT(run.named("victory_options")[0].at("frame").get<int>(), closedAt) << run.describe();
+    bool fanfare = false;
+    for (const auto& s : run.named("sfx"))
+        if (s.at("clip") == "win") {
+            fanfare = true;
+            EXPECT_GT(s.at("frame").get<int>(), closedAt) << "the fanfare played under the advert";
+        }
+    EXPECT_TRUE(fanfare) << run.describe();
 }

@@ -17,7 +17,11 @@ std::vector<Ref<const OverlayPanel>>& namedOpen()
 }
 }  // namespace
 
-void OverlayPanel::Serialize(Fields& f) { f("screen", screen); }
+void OverlayPanel::Serialize(Fields& f)
+{
+    f("screen", screen);
+    f("fullScreen", fullScreen);
+}
 
 void OverlayPanel::OnEnable()
 {
@@ -30,6 +34,7 @@ void OverlayPanel::OnEnable()
     GamePlay* game = GamePlay::instance();
     if (!game || holding) return;
     game->HoldLevel(true);
+    if (fullScreen) game->HoldScreens(true);
     holding = true;
 }
 
@@ -62,5 +67,8 @@ void OverlayPanel::letGo()
 {
     if (!holding) return;
     holding = false;
-    if (GamePlay* game = GamePlay::instance()) game->HoldLevel(false);
+    if (GamePlay* game = GamePlay::instance()) {
+        game->HoldLevel(false);
+        if (fullScreen) game->HoldScreens(false);
+    }
 }

@@ -10,6 +10,8 @@ public:
     // Named in the event log when the panel opens and while it is the newest one open; empty when
     // whoever opens the panel names it.
     std::string screen;
+    // Covers the whole game, as a phone's advert does: game time stops under it on any screen.
+    bool fullScreen = false;
 
     ~OverlayPanel() override
     {
