@@ -65,10 +65,11 @@ struct CachedTexture {
     SDL_Texture* tinted = nullptr;
     Uint32 tintedRgb = ~0u, askedRgb = ~0u;
     int steadyDraws = 0;
-    // The raster's pixels, for the software renderer's turned and stretched copies: a texture
-    // cannot be read back, so they are made again from the SVG the first time they are needed,
-    // with the size asked for then.
+    // The raster's pixels, for the software renderer's turned and stretched copies: in software a
+    // view of the texture's own pixels (see textureWithPixels); otherwise made again from the SVG
+    // the first time they are needed, with the size asked for then.
     SDL_Surface* pixels = nullptr;
+    SDL_Surface* tintedPixels = nullptr;  // the same for `tinted`
     int askedW = 0, askedH = 0;
     bool fitted = false;
     // Where `pixels` are not fully transparent, found when first turned: a turned copy samples
@@ -127,9 +128,33 @@ void release(CachedTexture& c)
 {
     for (SDL_Texture* t : {c.texture, c.edgeRows, c.edgeSides, c.tinted})
         if (t) SDL_DestroyTexture(t);
-    if (c.pixels) SDL_FreeSurface(c.pixels);
+    for (SDL_Surface* p : {c.pixels, c.tintedPixels})
+        if (p) SDL_FreeSurface(p);
     c.texture = c.edgeRows = c.edgeSides = c.tinted = nullptr;
-    c.pixels = nullptr;
+    c.pixels = c.tintedPixels = nullptr;
+}
+
+// A texture of `surface`'s pixels. In software, when `view` is given, it is a streaming texture
+// and `*view` a surface over its own pixels (the software renderer keeps a texture's pixels in
+// memory, in place, for the texture's life): stretched and turned copies read them from there,
+// where a texture made the plain way could not be read back and its picture would have to be made
+// again, or kept twice.
+SDL_Texture* textureWithPixels(SDL_Renderer* renderer, bool software, SDL_Surface* surface, SDL_Surface** view)
+{
+    if (view) *view = nullptr;
+    if (!software || !view || surface->format->format != SDL_PIXELFORMAT_ARGB8888)
+        return SDL_CreateTextureFromSurface(renderer, surface);
+    SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, surface->w, surface->h);
+    if (!t) return SDL_CreateTextureFromSurface(renderer, surface);
+    void* at = nullptr;
+    int pitch = 0;
+    if (SDL_UpdateTexture(t, nullptr, surface->pixels, surface->pitch) != 0 || SDL_LockTexture(t, nullptr, &at, &pitch) != 0) {
+        SDL_DestroyTexture(t);
+        return SDL_CreateTextureFromSurface(renderer, surface);
+    }
+    SDL_UnlockTexture(t);
+    *view = SDL_CreateRGBSurfaceWithFormatFrom(at, surface->w, surface->h, 32, pitch, SDL_PIXELFORMAT_ARGB8888);
+    return t;
 }
 
 // The largest fully covered rectangle grown row by row from the centre (exact for the convex
@@ -283,6 +308,8 @@ struct Renderer::Impl {
     void copyScratch(SDL_Renderer* r, Scratch& sc, int w, int h, int x, int y, Color color, bool blend);
     void copyWork(SDL_Renderer* r, int w, int h, int x, int y, Color color, bool blend);
     bool drawStretched(SDL_Renderer* r, CachedTexture& c, const Sprite& s, const SDL_FRect& dst, Color color);
+    bool stretchThroughWork(SDL_Renderer* r, SDL_Surface* from, const SDL_Rect& to, Color color, bool blend);
+    bool drawStretchedText(SDL_Renderer* r, const CachedTexture& c, SDL_Texture* shown, const SDL_FRect& dst, Color color);
     bool drawTurned(SDL_Renderer* r, CachedTexture& c, const Sprite& s, const SDL_FRect& dst, double degreesClockwise,
                     SDL_FPoint center, bool flipX, bool flipY, Color color);
     TurnedCopy* keptTurn(SDL_Renderer* r, const CachedTexture& c, int w, int h, double degrees, SDL_FPoint center, int way,
@@ -735,7 +762,6 @@ SDL_Texture* rasterise(SDL_Renderer* renderer, const Sprite& s, int w, int h, Ca
     out.opaque = everyPixelOpaque(surface);
     if (!out.opaque) out.solid = solidBlock(surface);
     if (out.solid.w > 0) makeEdges(renderer, surface, out);
-    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, surface);
     SDL_RendererInfo info{};
     const bool software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
                           surface->format->format == SDL_PIXELFORMAT_ARGB8888;
@@ -744,11 +770,10 @@ SDL_Texture* rasterise(SDL_Renderer* renderer, const Sprite& s, int w, int h, Ca
         out.covered = SoftwareTurn::Covered(static_cast<const std::uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch / 4);
         out.coveredKnown = true;
     }
-    // The software renderer stretches and turns small rasters from their pixels (the parts of
-    // people, animated UI): kept, rather than rasterised a second time when first needed.
-    const bool keep = software && surface->w * surface->h <= 256 * 256;
-    if (keep) out.pixels = surface;
-    else SDL_FreeSurface(surface);
+    // The software renderer stretches and turns rasters from their pixels (the parts of people,
+    // animated UI): read from the texture, rather than rasterised a second time when first needed.
+    SDL_Texture* t = textureWithPixels(renderer, software, surface, &out.pixels);
+    SDL_FreeSurface(surface);
     if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     return t;
 }
@@ -976,12 +1001,35 @@ bool Renderer::Impl::drawStretched(SDL_Renderer* r, CachedTexture& c, const Spri
         return true;
     }
     // The UI draws a raster stretched only while its size is changing: stretched each frame.
-    SDL_Surface* from = pixelsOf(c, s);
+    return stretchThroughWork(r, pixelsOf(c, s), to, color, blend);
+}
+
+// `from` stretched to `to`'s size in `work` and copied there, as SDL stretches a tinted or blended
+// copy through a temporary surface of its own; false leaves it to SDL.
+bool Renderer::Impl::stretchThroughWork(SDL_Renderer* r, SDL_Surface* from, const SDL_Rect& to, Color color, bool blend)
+{
     if (!from || to.w > 4096 || to.h > 4096) return false;
     SDL_Rect into{0, 0, to.w, to.h};
     if (!work.ensure(to.w, to.h) || SDL_SoftStretchLinear(from, nullptr, work.surface, &into) != 0) return false;
     copyWork(r, to.w, to.h, to.x, to.y, color, blend);
     return true;
+}
+
+// An unturned copy of text texture `shown` (raster `c` or its tinted copy) into `dst`, tinted by
+// `color`, when it is not one to one (text growing with its panel); false leaves it to SDL.
+bool Renderer::Impl::drawStretchedText(SDL_Renderer* r, const CachedTexture& c, SDL_Texture* shown, const SDL_FRect& dst,
+                                       Color color)
+{
+    const SDL_Rect to{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w), static_cast<int>(dst.h)};
+    if (to.w <= 0 || to.h <= 0) return true;
+    SDL_Surface* from = shown == c.texture ? c.pixels : shown == c.tinted ? c.tintedPixels : nullptr;
+    if (!from || (to.w == from->w && to.h == from->h) || clipCuts(r, to)) return false;
+    // Cut by the frame's edge, SDL stretches through a surface of its own the nearest-pixel way.
+    int frameW = 0, frameH = 0;
+    if (!target || SDL_QueryTexture(target, nullptr, nullptr, &frameW, &frameH) != 0 || to.x < 0 || to.y < 0 ||
+        to.x + to.w > frameW || to.y + to.h > frameH)
+        return false;
+    return stretchThroughWork(r, from, to, color, true);
 }
 
 // A copy of `c` into `dst` turned about `center` (pixels from dst's corner); false leaves it to SDL.
@@ -1427,8 +1475,9 @@ void Renderer::DrawTriangles(const std::vector<Vertex2D>& vertices, const std::v
 }
 
 namespace {
+// `pixels`, when given, gets a view of the texture's pixels (software only; see textureWithPixels).
 SDL_Texture* renderText(SDL_Renderer* r, TTF_Font* font, const std::string& text, int wrap, TextAlign align,
-                        SDL_Color color = {255, 255, 255, 255})
+                        SDL_Color color = {255, 255, 255, 255}, SDL_Surface** pixels = nullptr)
 {
     int wrapAlign = TTF_WRAPPED_ALIGN_LEFT;
     switch (align) {
@@ -1443,7 +1492,7 @@ SDL_Texture* renderText(SDL_Renderer* r, TTF_Font* font, const std::string& text
     TTF_SetFontWrappedAlign(font, wrapAlign);
     SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), color, static_cast<Uint32>(std::max(0, wrap)));
     if (!s) return nullptr;
-    SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+    SDL_Texture* t = textureWithPixels(r, pixels != nullptr, s, pixels);
     SDL_FreeSurface(s);
     if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     return t;
@@ -1462,7 +1511,7 @@ CachedTexture* Renderer::Impl::textFor(SDL_Renderer* r, const std::string& text,
     if (it == texts.end()) {
         CachedTexture ct;
         if (TTF_Font* f = font(fontPath, sizePx, outline)) {
-            ct.texture = renderText(r, f, text, wrap, align);
+            ct.texture = renderText(r, f, text, wrap, align, {255, 255, 255, 255}, software ? &ct.pixels : nullptr);
             if (ct.texture) SDL_QueryTexture(ct.texture, nullptr, nullptr, &ct.w, &ct.h);
         }
         it = texts.emplace(std::make_tuple(text, fontPath, sizeKey, wrap), ct).first;
@@ -1478,9 +1527,12 @@ CachedTexture* Renderer::Impl::textFor(SDL_Renderer* r, const std::string& text,
         if (e.tintedRgb != rgb && (e.steadyDraws >= 3 || prepare)) {
             const SDL_Color fg{byte(c.r), byte(c.g), byte(c.b), 255};
             TTF_Font* f = font(fontPath, sizePx, outline);
-            if (SDL_Texture* t = f ? renderText(r, f, text, wrap, align, fg) : nullptr) {
+            SDL_Surface* view = nullptr;
+            if (SDL_Texture* t = f ? renderText(r, f, text, wrap, align, fg, &view) : nullptr) {
                 if (e.tinted) SDL_DestroyTexture(e.tinted);
+                if (e.tintedPixels) SDL_FreeSurface(e.tintedPixels);
                 e.tinted = t;
+                e.tintedPixels = view;
                 e.tintedRgb = rgb;
             }
         }
@@ -1508,7 +1560,8 @@ void Renderer::DrawText(const std::string& text, const std::string& fontPath, in
     if (!renderer || text.empty() || color.a <= 0 || sizePx <= 0) return;
     flushClear();
     const int wrap = static_cast<int>(box.w);
-    auto draw = [&](int outline, Color c, CachedTexture*& out, SDL_Texture*& shown) {
+    // `c` is left as the tint still to apply to `shown`.
+    auto draw = [&](int outline, Color& c, CachedTexture*& out, SDL_Texture*& shown) {
         out = impl->textFor(renderer, text, fontPath, sizePx, outline, wrap, align, c, false, shown);
         if (out) tint(shown, c);
     };
@@ -1542,12 +1595,15 @@ void Renderer::DrawText(const std::string& text, const std::string& fontPath, in
     }
     if (rotationDegrees == 0) {
         // Unrotated: plain copies, which the software renderer does without a temporary surface.
+        // Scaled, SDL would stretch a tinted copy through temporary surfaces it makes each time.
         if (outline) {
             const float o = outlinePx * scale.x;
             const SDL_FRect odst{x - o, y - o, outline->w * scale.x, outline->h * scale.y};
-            SDL_RenderCopyF(renderer, outlineTexture, nullptr, &odst);
+            if (!impl->software || !impl->drawStretchedText(renderer, *outline, outlineTexture, odst, outlineColor))
+                SDL_RenderCopyF(renderer, outlineTexture, nullptr, &odst);
         }
         const SDL_FRect dst{x, y, w, h};
+        if (impl->software && impl->drawStretchedText(renderer, *body, bodyTexture, dst, color)) return;
         SDL_RenderCopyF(renderer, bodyTexture, nullptr, &dst);
         return;
     }
