@@ -77,7 +77,18 @@ SpriteRasterSizes::Choice SpriteRasterSizes::Choose(const Sprite& s, float w, fl
     exact.exact = true;
     // Ids and sides fit: 40 bits of id, 12 bits a side.
     const std::uint64_t key = (s.id() << 24) ^ (static_cast<std::uint64_t>(exact.w - 1) << 12) ^ static_cast<std::uint64_t>(exact.h - 1);
-    Seen& seenAt = seen[key];
+    const auto byKey = [](const Seen& e, std::uint64_t k) { return e.key < k; };
+    auto at = std::lower_bound(seen.begin(), seen.end(), key, byKey);
+    if (at == seen.end() || at->key != key) {
+        if (seen.size() == seen.capacity()) {
+            // A size not asked for on the last frame starts a new run either way.
+            std::erase_if(seen, [&](const Seen& e) { return e.lastFrame + 1 < frame; });
+            if (seen.size() == seen.capacity()) seen.reserve(std::max<std::size_t>(256, seen.capacity() * 2));
+            at = std::lower_bound(seen.begin(), seen.end(), key, byKey);
+        }
+        at = seen.insert(at, Seen{key});
+    }
+    Seen& seenAt = *at;
     if (seenAt.lastFrame + 1 == frame) ++seenAt.run;
     else if (seenAt.lastFrame != frame || seenAt.run == 0) seenAt.run = 1;
     seenAt.lastFrame = frame;
@@ -87,7 +98,7 @@ SpriteRasterSizes::Choice SpriteRasterSizes::Choose(const Sprite& s, float w, fl
 
 void SpriteRasterSizes::Trim(std::uint64_t frame)
 {
-    std::erase_if(seen, [&](const auto& kv) { return kv.second.lastFrame < frame; });
+    std::erase_if(seen, [&](const Seen& e) { return e.lastFrame < frame; });
 }
 
 bool Sprite::ReadSvgSize(const std::string& svg, Vec2& size)

@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Assets.h"
@@ -62,10 +61,14 @@ public:
 
 private:
     struct Seen {
+        std::uint64_t key = 0;  // sprite id and drawn size
         std::uint64_t lastFrame = 0;
         int run = 0;
     };
-    std::unordered_map<std::uint64_t, Seen> seen;  // by sprite id and drawn size
+    // In order of key. A list, not a hash map: a size first asked for (every frame of a growing
+    // picture) allocates nothing once the list has room, and sizes not asked for since the last
+    // frame make room when it is full.
+    std::vector<Seen> seen;
 };
 
 template <>
