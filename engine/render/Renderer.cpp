@@ -78,6 +78,9 @@ struct CachedTexture {
     bool coveredKnown = false;
     std::uint64_t turnId = 0;  // names these pixels in the kept turned copies; 0 until first turned
     bool primed = false;  // copied once ahead, made before it was first shown (see primeCopy)
+    // Made ahead of the drawing that would have made it (Renderer::PrepareAhead): a UI picture's
+    // choice of raster goes as if it were missing until then, so what is drawn stays the same.
+    bool ahead = false;
 };
 
 // A turned copy kept for the next frames: most parts of people hold their angle from frame to
@@ -229,6 +232,13 @@ struct Renderer::Impl {
     std::map<std::tuple<std::string, std::string, int, int>, CachedTexture, std::less<>> texts;
     // By asset path, size and outline; found without building a key, as text is measured every frame.
     std::map<std::tuple<std::string, int, int>, TTF_Font*, std::less<>> fonts;
+    // Measured texts by text, font and size: SDL_ttf shapes a text, allocating, each time it is
+    // measured, and a label measures every new text it is given (a counter's next value, prepared).
+    struct Measured {
+        Vec2 size;
+        std::uint64_t lastUse = 0;
+    };
+    std::map<std::tuple<std::string, std::string, int>, Measured, std::less<>> measured;
     std::map<std::tuple<std::uint64_t, int, int, int>, CachedTexture> sliced;
     // Large translucent fills (screen dims) as opaque pictures of their colour copied with an
     // alpha: the software renderer blends those several times faster than a filled rectangle.
@@ -248,6 +258,7 @@ struct Renderer::Impl {
     // Screen drawables (the UI) pick their rasters by SpriteRasterSizes; the world keeps its
     // stepped sizes, which its drawn look was made with.
     bool drawingScreen = false;
+    bool preparingAhead = false;  // see PrepareAhead
     bool ttfStarted = false;
 
     // The software renderer's turned and stretched copies are made here: SDL makes and frees
@@ -779,7 +790,9 @@ SDL_Texture* rasterise(SDL_Renderer* renderer, const Sprite& s, int w, int h, Ca
 }
 
 // The kept raster of `s` at w x h, made if missing; `exact`: at that very size (see rasterise's stretchTo).
-CachedTexture* rasterAt(SpriteCache& cache, SDL_Renderer* r, const Sprite& s, int w, int h, bool exact, std::uint64_t frame)
+// `ahead`: made ahead of the drawing (see CachedTexture::ahead); otherwise one made ahead is now made.
+CachedTexture* rasterAt(SpriteCache& cache, SDL_Renderer* r, const Sprite& s, int w, int h, bool exact, std::uint64_t frame,
+                        bool ahead = false)
 {
     const auto key = std::make_tuple(s.id(), w, h);
     auto it = cache.find(key);
@@ -787,14 +800,18 @@ CachedTexture* rasterAt(SpriteCache& cache, SDL_Renderer* r, const Sprite& s, in
         CachedTexture c;
         c.texture = rasterise(r, s, w, h, c, exact);
         if (c.texture) SDL_QueryTexture(c.texture, nullptr, nullptr, &c.w, &c.h);
+        c.ahead = ahead;
         it = cache.emplace(key, c).first;
+    } else if (!ahead) {
+        it->second.ahead = false;
     }
     it->second.lastUse = frame;
     return it->second.texture ? &it->second : nullptr;
 }
 
 // A raster of `s` at least `w` x `h` pixels, keeping the sprite's aspect.
-CachedTexture* spriteRaster(SpriteCache& cache, SDL_Renderer* r, const Sprite& s, float w, float h, std::uint64_t frame)
+CachedTexture* spriteRaster(SpriteCache& cache, SDL_Renderer* r, const Sprite& s, float w, float h, std::uint64_t frame,
+                            bool ahead = false)
 {
     const Vec2 n = s.size();
     const float scale = std::max(std::fabs(w) / n.x, std::fabs(h) / n.y);
@@ -802,7 +819,7 @@ CachedTexture* spriteRaster(SpriteCache& cache, SDL_Renderer* r, const Sprite& s
     int qh = std::max(1, static_cast<int>(std::lround(qw * n.y / n.x)));
     qw = std::min(qw, 4096);
     qh = std::min(qh, 4096);
-    return rasterAt(cache, r, s, qw, qh, false, frame);
+    return rasterAt(cache, r, s, qw, qh, false, frame, ahead);
 }
 
 // The raster a UI sprite drawn at `w` x `h` is copied from (see SpriteRasterSizes).
@@ -812,9 +829,10 @@ CachedTexture* sizedRaster(SpriteCache& cache, SpriteRasterSizes& sizes, SDL_Ren
     const int ew = std::clamp(static_cast<int>(std::lround(w)), 1, SpriteRasterSizes::maxSide);
     const int eh = std::clamp(static_cast<int>(std::lround(h)), 1, SpriteRasterSizes::maxSide);
     auto it = cache.find(std::make_tuple(s.id(), ew, eh));
-    const bool haveExact = it != cache.end() && it->second.texture;
-    const auto first = cache.lower_bound(std::make_tuple(s.id(), 0, 0));
-    const bool haveAny = first != cache.end() && std::get<0>(first->first) == s.id();
+    const bool haveExact = it != cache.end() && it->second.texture && !it->second.ahead;
+    bool haveAny = false;
+    for (auto at = cache.lower_bound(std::make_tuple(s.id(), 0, 0)); !haveAny && at != cache.end() && std::get<0>(at->first) == s.id(); ++at)
+        haveAny = !at->second.ahead;
     const SpriteRasterSizes::Choice choice = sizes.Choose(s, w, h, frame, haveExact, haveAny);
     if (!haveExact) return rasterAt(cache, r, s, choice.w, choice.h, choice.exact, frame);
     it->second.lastUse = frame;
@@ -822,11 +840,12 @@ CachedTexture* sizedRaster(SpriteCache& cache, SpriteRasterSizes& sizes, SDL_Ren
 }
 
 // The raster a UI sprite that has settled at `w` x `h` is copied from (the exact size), made if missing.
-CachedTexture* settledRaster(SpriteCache& cache, SDL_Renderer* r, const Sprite& s, float w, float h, std::uint64_t frame)
+CachedTexture* settledRaster(SpriteCache& cache, SDL_Renderer* r, const Sprite& s, float w, float h, std::uint64_t frame,
+                             bool ahead = false)
 {
     const int ew = std::clamp(static_cast<int>(std::lround(w)), 1, SpriteRasterSizes::maxSide);
     const int eh = std::clamp(static_cast<int>(std::lround(h)), 1, SpriteRasterSizes::maxSide);
-    return rasterAt(cache, r, s, ew, eh, true, frame);
+    return rasterAt(cache, r, s, ew, eh, true, frame, ahead);
 }
 
 // The pixels of the sprite raster `c`, made again from the SVG the first time they are asked for.
@@ -1292,8 +1311,8 @@ void Renderer::PrepareSprite(const Sprite& s, const Rect& dest, float rotationDe
     if (!renderer || dest.w == 0 || dest.h == 0) return;
     // The raster DrawSprite copies from once the picture holds still at this size.
     const bool sized = impl->drawingScreen && !flipX && !flipY && dest.w > 0 && dest.h > 0;
-    CachedTexture* c = sized ? settledRaster(impl->sprites, renderer, s, dest.w, dest.h, impl->frame)
-                             : spriteRaster(impl->sprites, renderer, s, dest.w, dest.h, impl->frame);
+    CachedTexture* c = sized ? settledRaster(impl->sprites, renderer, s, dest.w, dest.h, impl->frame, impl->preparingAhead)
+                             : spriteRaster(impl->sprites, renderer, s, dest.w, dest.h, impl->frame, impl->preparingAhead);
     if (!c || !impl->software) return;
     if (dest.w < 0) flipX = !flipX;
     if (dest.h < 0) flipY = !flipY;
@@ -1320,6 +1339,8 @@ void Renderer::PrepareSprite(const Sprite& s, const Rect& dest, float rotationDe
             }
         }
 }
+
+void Renderer::PrepareAhead(bool on) { impl->drawingScreen = impl->preparingAhead = on; }
 
 void Renderer::PrepareGrowingSprite(const Sprite& s, float w, float h, float fromScale, float toScale)
 {
@@ -1620,11 +1641,17 @@ void Renderer::DrawText(const std::string& text, const std::string& fontPath, in
 
 Vec2 Renderer::MeasureText(const std::string& text, const std::string& fontPath, int sizePx)
 {
-    TTF_Font* f = impl->font(fontPath, sizePx, 0);
-    int w = 0, h = 0;
-    if (f && !text.empty()) TTF_SizeUTF8(f, text.c_str(), &w, &h);
-    else if (f) h = TTF_FontHeight(f);
-    return {static_cast<float>(w), static_cast<float>(h)};
+    auto it = impl->measured.find(std::tie(text, fontPath, sizePx));
+    if (it == impl->measured.end()) {
+        TTF_Font* f = impl->font(fontPath, sizePx, 0);
+        if (!f) return {};
+        int w = 0, h = 0;
+        if (!text.empty()) TTF_SizeUTF8(f, text.c_str(), &w, &h);
+        else h = TTF_FontHeight(f);
+        it = impl->measured.emplace(std::make_tuple(text, fontPath, sizePx), Impl::Measured{{static_cast<float>(w), static_cast<float>(h)}}).first;
+    }
+    it->second.lastUse = impl->frame;
+    return it->second.size;
 }
 
 void Renderer::TrimCaches()
@@ -1646,4 +1673,5 @@ void Renderer::TrimCaches()
     trim(impl->texts);
     trim(impl->sliced);
     trim(impl->fills);
+    std::erase_if(impl->measured, [&](const auto& m) { return impl->frame - m.second.lastUse > keep; });
 }

@@ -81,6 +81,10 @@ public:
     // Makes the rasters a UI picture resting at `w` x `h` pixels is copied from while an appear
     // animation scales it between `fromScale` and `toScale` of that size, and once it rests.
     void PrepareGrowingSprite(const Sprite& s, float w, float h, float fromScale, float toScale);
+    // Between true and false, PrepareSprite makes the rasters a UI picture will be drawn from, ahead
+    // of the drawing: they are taken as made only when the drawing would have made them (a picture
+    // that grows and settles is drawn as it would be without them), so they only save the work then.
+    void PrepareAhead(bool on);
     // Nine-slice: `border` is the unscaled edge size in sprite units (left, top, right, bottom).
     void DrawSpriteSliced(const Sprite& s, const Rect& dest, const float border[4], float borderScale, Color tint);
     // Repeats the sprite across dest at its natural size scaled by `tileScale` (pixels per sprite unit).

@@ -1,6 +1,7 @@
 #include "engine/render/SkeletonGraphic.h"
 
 #include "engine/core/Fields.h"
+#include "engine/render/Renderer.h"
 #include "engine/routine/Time.h"
 #include "engine/ui/RectTransform.h"
 
@@ -46,18 +47,35 @@ void SkeletonGraphic::setSkeletonData(std::shared_ptr<const SkeletonData> data)
     Initialize(true);
 }
 
+SkeletonAffine SkeletonGraphic::placementIn(const UIFrame& frame) const
+{
+    const Vec2 centre = frame.localRect().center();
+    const SkeletonAffine toScreen{frame.a, frame.b, frame.c, frame.d, frame.tx, frame.ty};
+    // Rig metres (y up) to the frame's local pixels (y down), centred in the rectangle.
+    const float sx = flipX ? -pixelsPerMetre : pixelsPerMetre;
+    const SkeletonAffine toLocal{sx, 0, 0, -pixelsPerMetre, centre.x + offset.x, centre.y - offset.y};
+    return toScreen * toLocal;
+}
+
+void SkeletonGraphic::PrepareResting(Renderer& r)
+{
+    if (!player.data()) return;
+    const SkeletonAffine placement = placementIn(RectTransform::FrameOf(gameObject(), true));
+    player.ComputeBones(bones);
+    player.ComputeSlots(bones, slots);
+    r.PrepareAhead(true);
+    PrepareSkeletonSlots(r, slots, placement);
+    PrepareKeyedPoses(r, player, placement);
+    r.PrepareAhead(false);
+}
+
 void SkeletonGraphic::Draw(Renderer& r, const UIFrame& frame, float alpha)
 {
     const Color c = drawColor(alpha);
     if (c.a <= 0 || !player.data()) return;
     player.ComputeBones(bones);
     player.ComputeSlots(bones, slots);
-    const Vec2 centre = frame.localRect().center();
-    const SkeletonAffine toScreen{frame.a, frame.b, frame.c, frame.d, frame.tx, frame.ty};
-    // Rig metres (y up) to the frame's local pixels (y down), centred in the rectangle.
-    const float sx = flipX ? -pixelsPerMetre : pixelsPerMetre;
-    const SkeletonAffine toLocal{sx, 0, 0, -pixelsPerMetre, centre.x + offset.x, centre.y - offset.y};
-    const SkeletonAffine placement = toScreen * toLocal;
+    const SkeletonAffine placement = placementIn(frame);
     const bool held = placement == lastPlacement;
     if (held && placementHeld && !(prepared && placement == preparedPlacement)) {
         // Held still for three draws, as a UI picture's size is taken as settled: a blink or a

@@ -26,6 +26,10 @@ public:
     void Awake() override;
     void Update() override;
     void Draw(Renderer& r, const UIFrame& frame, float alpha) override;
+    // Makes ahead (Renderer::PrepareAhead) the rasters the rig is drawn from once it rests where its
+    // rectangle lays it out now, its keyed attachments' too: a preview shown with a growing panel
+    // then makes none as it settles.
+    void PrepareResting(Renderer& r);
 
     bool SetAnimation(int track, const std::string& name, bool loop);
     void Initialize(bool overwrite);
@@ -35,6 +39,7 @@ public:
     bool isComplete() const { return player.isComplete(); }
 
 private:
+    SkeletonAffine placementIn(const UIFrame& frame) const;
     SkeletonPlayer player;
     std::vector<SkeletonAffine> bones;
     std::vector<SkeletonSlotPose> slots;

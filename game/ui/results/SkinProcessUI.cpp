@@ -6,6 +6,7 @@
 #include "engine/core/Fields.h"
 #include "engine/core/Random.h"
 #include "engine/platform/EventLog.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/SkeletonGraphic.h"
 #include "engine/routine/Time.h"
 #include "engine/ui/Slider.h"
@@ -127,7 +128,10 @@ void SkinProcessUI::Show(VictoryUI* victory, bool increase)
     std::vector<int>& progress = *currentProgress;
     // `full` always follows the mission, so a replayed win after a claim does not claim again.
     full = progress[1] >= maxPoint;
-    if (!increase) return;
+    if (!increase) {
+        preparePreview();
+        return;
+    }
 
     if (userData->boughtSkinSetIds.Contains(progress[0])) {
         // The shop or an offer granted the target meanwhile: the point goes to a new one.
@@ -144,6 +148,13 @@ void SkinProcessUI::Show(VictoryUI* victory, bool increase)
     if (!full) userData->SetVictorySkinSet(currentProgress);
     emitProgress();
     showPercent();
+    preparePreview();
+}
+
+void SkinProcessUI::preparePreview()
+{
+    // Made while the panel is hidden, not as the preview settles after growing with it.
+    if (Renderer* r = Renderer::current(); r && skeleton) skeleton->PrepareResting(*r);
 }
 
 void SkinProcessUI::OnEnable()

@@ -44,6 +44,7 @@ private:
     // Makes the texts of every whole percent between the two fill fractions.
     void preparePercents(float from, float to);
     void dressPreview(int skinSetId, int side);
+    void preparePreview();
     void emitProgress() const;
     // One frame's step of the fill toward `target`; false once it is there.
     bool stepToward(float target, float ratePerSecond);
