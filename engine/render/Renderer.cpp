@@ -292,6 +292,15 @@ struct Renderer::Impl {
     std::vector<TurnBucket> turnBuckets;
     bool clearPending = false;
     Color clearColor;
+    // A large translucent fill (a screen dim) is held back until the next drawing: when that is an
+    // opaque block copied over it unblended (a panel's middle), the fill leaves the block out.
+    struct HeldFill {
+        SDL_Texture* texture = nullptr;  // null when none is held
+        SDL_Rect at{};
+        Uint8 alpha = 0;
+    } heldFill;
+    // Issues the held fill, leaving out `cut` (or nothing).
+    void issueFill(SDL_Renderer* r, const SDL_Rect* cut = nullptr);
     // Rows of the frame that an opaque world picture as wide as the frame covered (the ground): the
     // tallest this frame and last frame, and for how many frames in a row they held. Once they hold,
     // the background is not copied under them; a frame that then leaves them uncovered is drawn again.
@@ -554,8 +563,34 @@ void Renderer::drawFrame(Color clear)
     }
 }
 
+void Renderer::Impl::issueFill(SDL_Renderer* r, const SDL_Rect* cut)
+{
+    HeldFill f = heldFill;
+    heldFill.texture = nullptr;
+    if (!f.texture) return;
+    SDL_SetTextureAlphaMod(f.texture, f.alpha);
+    SDL_Rect in{};
+    if (!cut || !SDL_IntersectRect(&f.at, cut, &in)) {
+        SDL_RenderCopy(r, f.texture, nullptr, &f.at);
+        return;
+    }
+    // The rows above and below the cut, then the two sides beside it.
+    const SDL_Rect parts[4] = {{f.at.x, f.at.y, f.at.w, in.y - f.at.y},
+                               {f.at.x, in.y + in.h, f.at.w, f.at.y + f.at.h - in.y - in.h},
+                               {f.at.x, in.y, in.x - f.at.x, in.h},
+                               {in.x + in.w, in.y, f.at.x + f.at.w - in.x - in.w, in.h}};
+    for (const SDL_Rect& to : parts) {
+        if (to.w <= 0 || to.h <= 0) continue;
+        const SDL_Rect from{to.x - f.at.x, to.y - f.at.y, to.w, to.h};
+        SDL_RenderCopy(r, f.texture, &from, &to);
+    }
+}
+
+void Renderer::FlushDrawing() { flushClear(); }
+
 void Renderer::flushClear()
 {
+    if (impl->heldFill.texture && renderer) impl->issueFill(renderer);
     if (!impl->clearPending || !renderer) return;
     impl->clearPending = false;
     const Color c = impl->clearColor;
@@ -682,8 +717,12 @@ void Renderer::FillRect(const Rect& r, Color c)
         }
         if (it->second.texture) {
             it->second.lastUse = impl->frame;
-            SDL_SetTextureAlphaMod(it->second.texture, byte(c.a));
             const SDL_Rect exact{static_cast<int>(r.x), static_cast<int>(r.y), w, h};
+            if (impl->software && !SDL_RenderIsClipEnabled(renderer)) {
+                impl->heldFill = {it->second.texture, exact, byte(c.a)};
+                return;
+            }
+            SDL_SetTextureAlphaMod(it->second.texture, byte(c.a));
             SDL_RenderCopy(renderer, it->second.texture, nullptr, &exact);
             return;
         }
@@ -1277,6 +1316,11 @@ void Renderer::DrawSprite(const Sprite& s, const Rect& dest, float rotationDegre
             const bool whole = impl->clearPending && unclippedOpaque && exact.x <= 0 && exact.y <= 0 &&
                                exact.x + exact.w >= logicalW && exact.y + exact.h >= logicalH;
             if (whole) impl->clearPending = false;
+            // The covered block is copied over a held dim unblended: the dim leaves it out.
+            if (impl->heldFill.texture && c->solid.w > 0 && byte(color.a) == 255 && !SDL_RenderIsClipEnabled(renderer)) {
+                const SDL_Rect block{exact.x + c->solid.x, exact.y + c->solid.y, c->solid.w, c->solid.h};
+                impl->issueFill(renderer, &block);
+            }
             flushClear();
             const Impl::Rows under = impl->lastCoverRows;
             if (whole && impl->software && impl->steadyCovers >= 2 && under.to > under.from) {

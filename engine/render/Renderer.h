@@ -71,6 +71,7 @@ public:
     void RemoveScreen(ScreenDrawable* d);
 
     // Drawing, in logical pixels (y downward). Rotation is in degrees, counter-clockwise on screen.
+    // A large translucent fill (a screen dim) is drawn with the next drawing (see FlushDrawing).
     void FillRect(const Rect& r, Color c);
     // Draws a sprite into `dest`, rotated about `pivot` (0..1 within dest) by `rotation` degrees.
     void DrawSprite(const Sprite& s, const Rect& dest, float rotationDegrees, Color tint, Vec2 pivot = {0.5f, 0.5f},
@@ -99,6 +100,10 @@ public:
     // text shown later (a counter's next values) costs nothing then.
     void PrepareText(const std::string& text, const std::string& fontPath, int sizePx, const Rect& box, TextAlign align,
                      Color color, int outlinePx, Color outlineColor);
+
+    // Issues drawing held back for the next copy (see FillRect); before changing the SDL renderer's
+    // state (its clip) directly.
+    void FlushDrawing();
 
     // Drops cached rasters that were not drawn for a while.
     void TrimCaches();

@@ -14,6 +14,7 @@ std::vector<SDL_Rect> stack;
 void apply(Renderer& r)
 {
     if (!r.sdl()) return;
+    r.FlushDrawing();  // drawing held back is drawn under the clip it was asked under
     if (stack.empty()) SDL_RenderSetClipRect(r.sdl(), nullptr);
     else SDL_RenderSetClipRect(r.sdl(), &stack.back());
 }
