@@ -4,6 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 // (sx, sy) turned by the angle about the centre. Doubles throughout, as the box is measured with them.
 void turnPoint(double sx, double sy, double sine, double cosine, float cx, float cy, double& dx, double& dy)
@@ -14,6 +18,7 @@ void turnPoint(double sx, double sy, double sine, double cosine, float cx, float
     dy = sine * sx + cosine * sy + cy;
 }
 
+#if !defined(__SSE2__)
 // Two channels of a pixel side by side in one 64-bit number, 32 bits apart, so each step of the
 // blend works on both: channels 0 and 2 (`shift` 0) or 1 and 3 (`shift` 8).
 inline std::int64_t pair(std::uint32_t p, int shift)
@@ -32,13 +37,33 @@ inline std::int64_t lerpPair(std::int64_t a, std::int64_t b, int w)
     constexpr std::int64_t back = 256 | (std::int64_t{256} << 32);
     return ((((b - a) * w + lift) >> 16) & nineBits) + a - back;
 }
+#else
+// a + floor((b - a) * w / 65536) in each 16-bit lane, for lanes of 0..255 and w of 0..65535: the
+// signed high half of the product takes w as w - 65536 from 32768 on, which the mask adds back.
+inline __m128i lerpLanes(__m128i a, __m128i b, __m128i w, __m128i wHigh)
+{
+    const __m128i d = _mm_sub_epi16(b, a);
+    return _mm_add_epi16(a, _mm_add_epi16(_mm_mulhi_epi16(d, w), _mm_and_si128(d, wHigh)));
+}
+#endif
 
 // The bilinear blend of four pixels, weights in 1/65536, channel by channel as SDL's turned copy.
 inline std::uint32_t bilinear(std::uint32_t c00, std::uint32_t c01, std::uint32_t c10, std::uint32_t c11, int ex, int ey)
 {
+#if defined(__SSE2__)
+    // The top and bottom pairs blended side by side, then the two results.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i left = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(c00)), _mm_cvtsi32_si128(static_cast<int>(c10))), zero);
+    const __m128i right = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(c01)), _mm_cvtsi32_si128(static_cast<int>(c11))), zero);
+    const __m128i wx = _mm_set1_epi16(static_cast<short>(ex)), wy = _mm_set1_epi16(static_cast<short>(ey));
+    const __m128i rows = lerpLanes(left, right, wx, _mm_set1_epi16(ex & 0x8000 ? -1 : 0));
+    const __m128i blend = lerpLanes(rows, _mm_srli_si128(rows, 8), wy, _mm_set1_epi16(ey & 0x8000 ? -1 : 0));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(blend, blend)));
+#else
     const std::int64_t even = lerpPair(lerpPair(pair(c00, 0), pair(c01, 0), ex), lerpPair(pair(c10, 0), pair(c11, 0), ex), ey);
     const std::int64_t odd = lerpPair(lerpPair(pair(c00, 8), pair(c01, 8), ex), lerpPair(pair(c10, 8), pair(c11, 8), ex), ey);
     return static_cast<std::uint32_t>((even & 0xff) | ((even >> 16) & 0xff0000) | ((odd & 0xff) << 8) | ((odd >> 8) & 0xff000000));
+#endif
 }
 
 // floor(a / b) for b > 0.
