@@ -65,7 +65,7 @@ void SkeletonGraphic::PrepareResting(Renderer& r)
     player.ComputeSlots(bones, slots);
     r.PrepareAhead(true);
     PrepareSkeletonSlots(r, slots, placement);
-    PrepareKeyedPoses(r, player, placement);
+    PrepareKeyedPoses(r, player, placement, keyedPoses);
     r.PrepareAhead(false);
 }
 
@@ -82,7 +82,7 @@ void SkeletonGraphic::Draw(Renderer& r, const UIFrame& frame, float alpha)
         // bigger hand first shown after that would be rasterised in the middle of the preview.
         prepared = true;
         preparedPlacement = placement;
-        PrepareKeyedPoses(r, player, placement);
+        PrepareKeyedPoses(r, player, placement, keyedPoses);
     }
     placementHeld = held;
     lastPlacement = placement;

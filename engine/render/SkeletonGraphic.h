@@ -50,4 +50,5 @@ private:
     bool placementHeld = false;
     SkeletonAffine preparedPlacement;
     bool prepared = false;
+    KeyedPoses keyedPoses;
 };

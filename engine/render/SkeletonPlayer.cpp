@@ -188,26 +188,47 @@ void PrepareSkeletonSlots(Renderer& r, const std::vector<SkeletonSlotPose>& slot
 
 void PrepareKeyedPoses(Renderer& r, const SkeletonPlayer& player, const SkeletonAffine& toScreen)
 {
-    std::vector<SkeletonAffine> bones;
-    std::vector<SkeletonSlotPose> slots;
-    player.ForEachKeyedPose([&](const SkeletonPlayer& p) {
-        p.ComputeBones(bones);
-        p.ComputeSlots(bones, slots);
-        PrepareSkeletonSlots(r, slots, toScreen);
+    KeyedPoses kept;
+    PrepareKeyedPoses(r, player, toScreen, kept);
+}
+
+void PrepareKeyedPoses(Renderer& r, const SkeletonPlayer& player, const SkeletonAffine& toScreen, KeyedPoses& kept)
+{
+    struct Ask {
+        Renderer& r;
+        const SkeletonAffine& toScreen;
+        KeyedPoses& kept;
+    } ask{r, toScreen, kept};
+    // One pointer captured: the function holds it without allocating.
+    player.ForEachKeyedPose(kept.probe, kept.times, [a = &ask](const SkeletonPlayer& p) {
+        p.ComputeBones(a->kept.bones);
+        p.ComputeSlots(a->kept.bones, a->kept.slots);
+        PrepareSkeletonSlots(a->r, a->kept.slots, a->toScreen);
     });
 }
 
 void SkeletonPlayer::ForEachKeyedPose(const std::function<void(const SkeletonPlayer&)>& pose) const
 {
-    if (!rig) return;
     SkeletonPlayer probe;
+    std::vector<float> times;
+    ForEachKeyedPose(probe, times, pose);
+}
+
+void SkeletonPlayer::ForEachKeyedPose(SkeletonPlayer& probe, std::vector<float>& times,
+                                      const std::function<void(const SkeletonPlayer&)>& pose) const
+{
+    if (!rig) return;
     probe.rig = rig;
+    probe.animation = nullptr;
+    probe.elapsed = 0;
+    probe.looping = true;
+    probe.complete = false;
     pose(probe);  // the setup pose
     for (const auto& a : rig->animations()) {
         probe.animation = &a;
         probe.looping = false;
         // Swaps and scales change what is drawn, and at which size, only at their keys.
-        std::vector<float> times{0.0f};
+        times.assign(1, 0.0f);
         for (const auto& tl : a.slots)
             for (const auto& k : tl.attachment) times.push_back(k.time);
         for (const auto& tl : a.bones)
@@ -219,4 +240,6 @@ void SkeletonPlayer::ForEachKeyedPose(const std::function<void(const SkeletonPla
             pose(probe);
         }
     }
+    probe.animation = nullptr;
+    probe.rig.reset();  // a kept probe does not keep the rig
 }

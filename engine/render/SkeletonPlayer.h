@@ -44,6 +44,8 @@ public:
     // Calls `pose` with a player holding each pose the rig's animations can change what is drawn
     // at: the setup pose, then every animation at its start and at its swap and scale keys.
     void ForEachKeyedPose(const std::function<void(const SkeletonPlayer&)>& pose) const;
+    // The same, posing `probe` and listing key times in `times`, kept by the caller.
+    void ForEachKeyedPose(SkeletonPlayer& probe, std::vector<float>& times, const std::function<void(const SkeletonPlayer&)>& pose) const;
 
 private:
     std::shared_ptr<const SkeletonData> rig;
@@ -70,5 +72,14 @@ class Renderer;
 void DrawSkeletonSlots(Renderer& r, const std::vector<SkeletonSlotPose>& slots, const SkeletonAffine& toScreen, Color tint);
 // Makes the rasters those slots would be drawn from, without drawing.
 void PrepareSkeletonSlots(Renderer& r, const std::vector<SkeletonSlotPose>& slots, const SkeletonAffine& toScreen);
+// Working lists of PrepareKeyedPoses, kept by a rig that may prepare while it is drawn, so that
+// allocates nothing once they have grown.
+struct KeyedPoses {
+    SkeletonPlayer probe;
+    std::vector<SkeletonAffine> bones;
+    std::vector<SkeletonSlotPose> slots;
+    std::vector<float> times;
+};
 // Makes the rasters of every keyed pose of the player's rig (see ForEachKeyedPose) placed through `toScreen`.
 void PrepareKeyedPoses(Renderer& r, const SkeletonPlayer& player, const SkeletonAffine& toScreen);
+void PrepareKeyedPoses(Renderer& r, const SkeletonPlayer& player, const SkeletonAffine& toScreen, KeyedPoses& kept);
