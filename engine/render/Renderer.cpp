@@ -1389,7 +1389,7 @@ void Renderer::PrepareAhead(bool on) { impl->drawingScreen = impl->preparingAhea
 void Renderer::PrepareGrowingSprite(const Sprite& s, float w, float h, float fromScale, float toScale)
 {
     if (!renderer || w <= 0 || h <= 0 || fromScale <= 0 || toScale < fromScale) return;
-    settledRaster(impl->sprites, renderer, s, w, h, impl->frame);
+    if (CachedTexture* resting = settledRaster(impl->sprites, renderer, s, w, h, impl->frame)) impl->primeCovered(renderer, *resting);
     for (const SpriteRasterSizes::Choice& c : SpriteRasterSizes::LadderSizes(s.size(), w, h, fromScale, toScale))
         rasterAt(impl->sprites, renderer, s, c.w, c.h, false, impl->frame);
 }
@@ -1614,9 +1614,15 @@ void Renderer::PrepareText(const std::string& text, const std::string& fontPath,
 {
     if (!renderer || text.empty() || sizePx <= 0) return;
     const int wrap = static_cast<int>(box.w);
-    SDL_Texture* shown = nullptr;
-    impl->textFor(renderer, text, fontPath, sizePx, 0, wrap, align, color, true, shown);
-    if (outlinePx > 0) impl->textFor(renderer, text, fontPath, sizePx, outlinePx, wrap, align, outlineColor, true, shown);
+    // Each texture is copied once ahead as it will be drawn, so its first copy allocates nothing.
+    auto prepare = [&](int outline, Color c) {
+        SDL_Texture* shown = nullptr;
+        if (!impl->textFor(renderer, text, fontPath, sizePx, outline, wrap, align, c, true, shown)) return;
+        tint(shown, c);
+        impl->primeCopy(renderer, shown);
+    };
+    prepare(0, color);
+    if (outlinePx > 0) prepare(outlinePx, outlineColor);
 }
 
 void Renderer::DrawText(const std::string& text, const std::string& fontPath, int sizePx, const Rect& box, TextAlign align,
