@@ -44,7 +44,7 @@ bool reachVictory(GamePlay& game)
 }
 
 // The timed frames, out of line so a profiler can count just them
-// (callgrind --toggle-collect='timeVictoryFrames*'); returns the particles summed over the frames.
+// (callgrind --toggle-collect='*timeVictoryFrames*'); returns the particles summed over the frames.
 [[gnu::noinline]] long timeVictoryFrames(benchmark::State& state, GamePlay& game)
 {
     Engine& engine = Engine::Get();
