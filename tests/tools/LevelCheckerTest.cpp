@@ -65,6 +65,9 @@ TEST(LevelChecker, reportsEachBrokenRuleWithTheLevelAndThePlay)
          {"play \"one stroke level across the screen at ",
           "one straight stroke across the screen does not win unless it cuts just the hint's ropes, but it won cutting "
           "Rope r1, Rope r2"}},
+        {"reverse_brisk_wins.json",
+         {"play \"hint in reverse order, a cut a second\": the hint in reverse order does not win, even at a cut a second, "
+          "but it won"}},
     };
     std::string files;
     for (const Case& c : cases) files += (files.empty() ? "" : ",") + fixture(c.file);

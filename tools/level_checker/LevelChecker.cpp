@@ -199,9 +199,16 @@ std::vector<PlaySpec> MakePlays(const CheckedLevel& level, PlaySet set, int rand
     all1.rule = "cutting every rope at once does not win";
     plays.push_back(all1);
     if (set == PlaySet::Reduced) return plays;
-    if (n >= 2)
-        cutPlay("reverse", "hint in reverse order", {level.hintRopes.rbegin(), level.hintRopes.rend()},
-                {level.delays.rbegin(), level.delays.rend()}, Expect::NoWin, "the hint in reverse order does not win");
+    if (n >= 2) {
+        const std::vector<std::string> reversed(level.hintRopes.rbegin(), level.hintRopes.rend());
+        const std::vector<float> reversedDelays(level.delays.rbegin(), level.delays.rend());
+        cutPlay("reverse", "hint in reverse order", reversed, reversedDelays, Expect::NoWin, "the hint in reverse order does not win");
+        // The order is the puzzle: swiping the same ropes the other way round at a player's pace must lose too.
+        const std::vector<float> brisk(n, reverseGap);
+        if (brisk != reversedDelays)
+            cutPlay("reverse_brisk", "hint in reverse order, a cut a second", reversed, brisk, Expect::NoWin,
+                    "the hint in reverse order does not win, even at a cut a second");
+    }
     // Every proper subset of the hint, in hint order with its own delays; for long hints only those
     // that leave one cut out.
     const std::size_t full = (std::size_t{1} << n) - 1;

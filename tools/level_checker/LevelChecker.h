@@ -55,6 +55,8 @@ struct PlaySpec {
 constexpr double endWithin = 12;
 constexpr double untouchedFor = 20;
 constexpr double randomGapMin = 0.2, randomGapMax = 3.0;
+// Seconds between the cuts of the brisk reverse play, and before its first.
+constexpr float reverseGap = 1.0f;
 constexpr int randomPlays = 20;
 
 enum class PlaySet { Full, Reduced };
