@@ -5,6 +5,7 @@
 #include "game/ui/presentation/ClosePanel.h"
 #include "game/ui/presentation/LoopAnim.h"
 #include "game/ui/presentation/SaveNotice.h"
+#include "game/ui/presentation/StandIn.h"
 #include "game/ui/presentation/SwipePrompt.h"
 #include "game/ui/presentation/ObjectAppear.h"
 #include "game/ui/presentation/OverlayPanel.h"
@@ -25,6 +26,7 @@ void RegisterPresentationComponents()
     ComponentRegistry::Add<Sway>("Sway");
     ComponentRegistry::Add<SwipePrompt>("SwipePrompt");
     ComponentRegistry::Add<SaveNotice>("SaveNotice");
+    ComponentRegistry::Add<StandIn>("StandIn");
     ComponentRegistry::Add<HideUI>("HideUI");
     ComponentRegistry::Add<VideoQc>("VideoQc");
     ComponentRegistry::Add<VJoystick>("VJoystick");

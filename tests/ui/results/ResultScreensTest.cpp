@@ -52,6 +52,7 @@ TEST_F(GameSceneTest, theVictoryButtonsWaitForTheLaterOfTheBarAndThreeQuartersOf
         EXPECT_FALSE(game->victoryUI->vObject->activeSelf());
         EXPECT_TRUE(game->victoryUI->panel->activeSelf());
         EXPECT_EQ(bar()->gameObject().activeSelf(), !c.allOwned);
+        EXPECT_EQ(shown("AllSetsNote"), c.allOwned) << "with nothing left to earn a note stands in the bar's place";
         EXPECT_FALSE(shown("NextButton")) << "the buttons wait";
 
         const double buttons = until("victory_options");
