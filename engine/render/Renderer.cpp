@@ -335,6 +335,10 @@ struct Renderer::Impl {
     TurnedCopy* keptTurn(SDL_Renderer* r, const CachedTexture& c, int w, int h, double degrees, SDL_FPoint center, int way,
                          const SoftwareTurn& turn);
     TurnBucket& turnBucket(int way, int side);
+    TurnedCopy* addTurnSlots(SDL_Renderer* r, TurnBucket& bucket, int way, int side, int wanted);
+    static int turnSide(int w, int h, const SoftwareTurn& turn);
+    // Tint flags and slot sides of the pictures prepared ahead turned since the last PrepareTurnsTogether.
+    std::vector<std::pair<int, int>> aheadTurns;
     void primeCopy(SDL_Renderer* r, SDL_Texture* t);
     void primeCovered(SDL_Renderer* r, CachedTexture& c);
 
@@ -1164,10 +1168,7 @@ bool Renderer::Impl::drawTurned(SDL_Renderer* r, CachedTexture& c, const Sprite&
 TurnedCopy* Renderer::Impl::keptTurn(SDL_Renderer* r, const CachedTexture& c, int w, int h, double degrees, SDL_FPoint center,
                                      int way, const SoftwareTurn& turn)
 {
-    // A slot fits every angle of the picture: the box around its turned corner pixels' centres is
-    // at most their diagonal and a pixel on each side; sizes in steps of 32 keep the buckets few.
-    const int diagonal = static_cast<int>(std::ceil(std::hypot(std::max(0, w - 1), std::max(0, h - 1)))) + 2;
-    const int side = (std::max({diagonal, turn.w, turn.h}) + 31) / 32 * 32;
+    const int side = turnSide(w, h, turn);
     // A slot keeps one way of copying (tint flags): SDL remakes a texture's blit mapping, allocating,
     // when they change.
     const int copyWay = way & 12;
@@ -1186,40 +1187,7 @@ TurnedCopy* Renderer::Impl::keptTurn(SDL_Renderer* r, const CachedTexture& c, in
     if (!free) {
         // Enough slots for twice as many turns as the busier of this frame and the last, so the
         // turns of the next frames find a slot that no kept copy of the last frame holds.
-        if (turned.capacity() < maxTurned) turned.reserve(maxTurned);
-        const int wanted = std::max(bucket.slots + 1, 2 * std::max(bucket.turnsNow, bucket.turnsLast));
-        while (bucket.slots < wanted) {
-            TurnedCopy* into = nullptr;
-            if (turned.size() < maxTurned) {
-                into = &turned.emplace_back();
-            } else {
-                // All slots made: the longest unused one of another size or way is made again.
-                for (TurnedCopy& t : turned)
-                    if (t.lastUse + 1 < frame && (t.side != side || (t.way & 12) != copyWay) && (!into || t.lastUse < into->lastUse))
-                        into = &t;
-                if (!into) break;
-                if (into->texture) {
-                    turnBucket(into->way & 12, into->side).slots--;
-                    SDL_DestroyTexture(into->texture);
-                }
-                *into = TurnedCopy{};
-            }
-            into->side = side;
-            into->way = way;
-            into->texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, side, side);
-            if (!into->texture) {
-                if (into == &turned.back()) turned.pop_back();
-                else into->side = 0;  // no bucket has it
-                break;
-            }
-            SDL_SetTextureBlendMode(into->texture, SDL_BLENDMODE_BLEND);
-            const Uint8 mod = copyWay & 4 ? 254 : 255, alpha = copyWay & 8 ? 254 : 255;
-            SDL_SetTextureColorMod(into->texture, mod, mod, mod);
-            SDL_SetTextureAlphaMod(into->texture, alpha);
-            primeCopy(r, into->texture);
-            ++bucket.slots;
-            if (!free) free = into;
-        }
+        free = addTurnSlots(r, bucket, way, side, std::max(bucket.slots + 1, 2 * std::max(bucket.turnsNow, bucket.turnsLast)));
     }
     if (!free) return nullptr;
     free->id = c.turnId;
@@ -1235,6 +1203,74 @@ TurnedCopy* Renderer::Impl::keptTurn(SDL_Renderer* r, const CachedTexture& c, in
     return free;
 }
 
+// Makes slots of `side` for copies of `way` (mirrors and tint flags) until the bucket has `wanted`
+// of them: the first one made, or null.
+TurnedCopy* Renderer::Impl::addTurnSlots(SDL_Renderer* r, TurnBucket& bucket, int way, int side, int wanted)
+{
+    const int copyWay = way & 12;
+    TurnedCopy* free = nullptr;
+    if (bucket.slots < wanted && turned.capacity() < maxTurned) turned.reserve(maxTurned);
+    while (bucket.slots < wanted) {
+        TurnedCopy* into = nullptr;
+        if (turned.size() < maxTurned) {
+            into = &turned.emplace_back();
+        } else {
+            // All slots made: the longest unused one of another size or way is made again.
+            for (TurnedCopy& t : turned)
+                if (t.lastUse + 1 < frame && (t.side != side || (t.way & 12) != copyWay) && (!into || t.lastUse < into->lastUse))
+                    into = &t;
+            if (!into) break;
+            if (into->texture) {
+                turnBucket(into->way & 12, into->side).slots--;
+                SDL_DestroyTexture(into->texture);
+            }
+            *into = TurnedCopy{};
+        }
+        into->side = side;
+        into->way = way;
+        into->texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, side, side);
+        if (!into->texture) {
+            if (into == &turned.back()) turned.pop_back();
+            else into->side = 0;  // no bucket has it
+            break;
+        }
+        SDL_SetTextureBlendMode(into->texture, SDL_BLENDMODE_BLEND);
+        const Uint8 mod = copyWay & 4 ? 254 : 255, alpha = copyWay & 8 ? 254 : 255;
+        SDL_SetTextureColorMod(into->texture, mod, mod, mod);
+        SDL_SetTextureAlphaMod(into->texture, alpha);
+        primeCopy(r, into->texture);
+        ++bucket.slots;
+        if (!free) free = into;
+    }
+    return free;
+}
+
+// The side of the slots a turn of a w x h picture takes: a slot fits every angle of the picture
+// (the box around its turned corner pixels' centres is at most their diagonal and a pixel on each
+// side), in steps of 32 so the buckets are few.
+int Renderer::Impl::turnSide(int w, int h, const SoftwareTurn& turn)
+{
+    const int diagonal = static_cast<int>(std::ceil(std::hypot(std::max(0, w - 1), std::max(0, h - 1)))) + 2;
+    return (std::max({diagonal, turn.w, turn.h}) + 31) / 32 * 32;
+}
+
+void Renderer::PrepareTurnsTogether()
+{
+    auto& ahead = impl->aheadTurns;
+    std::sort(ahead.begin(), ahead.end());
+    for (std::size_t i = 0; i < ahead.size();) {
+        std::size_t j = i;
+        while (j < ahead.size() && ahead[j] == ahead[i]) ++j;
+        // Twice the turns of a frame with them and those of the last drawn frame (the world's people
+        // share the slots), as a bucket that runs out while drawing is filled.
+        const auto [way, side] = ahead[i];
+        Impl::TurnBucket& bucket = impl->turnBucket(way, side);
+        const int turns = std::max(bucket.turnsNow, bucket.turnsLast) + static_cast<int>(j - i);
+        impl->addTurnSlots(renderer, bucket, way, side, 2 * turns);
+        i = j;
+    }
+    ahead.clear();
+}
 // The bucket of slots for turns of this way and size, its counts rolled over to this frame.
 Renderer::Impl::TurnBucket& Renderer::Impl::turnBucket(int way, int side)
 {
@@ -1350,7 +1386,7 @@ void Renderer::DrawSprite(const Sprite& s, const Rect& dest, float rotationDegre
     SDL_RenderCopyExF(renderer, c->texture, nullptr, &dst, -rotationDegrees, &center, static_cast<SDL_RendererFlip>(flip));
 }
 
-void Renderer::PrepareSprite(const Sprite& s, const Rect& dest, float rotationDegrees, bool flipX, bool flipY)
+void Renderer::PrepareSprite(const Sprite& s, const Rect& dest, float rotationDegrees, bool flipX, bool flipY, Color tint)
 {
     if (!renderer || dest.w == 0 || dest.h == 0) return;
     // The raster DrawSprite copies from once the picture holds still at this size.
@@ -1370,6 +1406,12 @@ void Renderer::PrepareSprite(const Sprite& s, const Rect& dest, float rotationDe
     // on both sides of a whole pixel the size is within a float's error of.
     const auto [w0, w1] = sidesNear(w);
     const auto [h0, h1] = sidesNear(h);
+    if (turned && impl->preparingAhead && w1 > 0 && h1 > 0) {
+        // The larger of the sizes it may be truncated to, turned about its centre as rigs turn parts.
+        const SoftwareTurn turn = SoftwareTurn::Plan(w1, h1, -static_cast<double>(rotationDegrees), w1 / 2.0f, h1 / 2.0f);
+        const bool tinted = (byte(tint.r) & byte(tint.g) & byte(tint.b)) != 255;
+        impl->aheadTurns.push_back({tinted ? 4 : 0, Impl::turnSide(w1, h1, turn)});
+    }
     for (const int tw : {w0, w1})
         for (const int th : {h0, h1}) {
             if (tw <= 0 || th <= 0) continue;

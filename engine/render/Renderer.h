@@ -78,7 +78,9 @@ public:
                     bool flipX = false, bool flipY = false);
     // Makes the rasters DrawSprite would copy from for the same arguments, without drawing, so a
     // picture first shown later costs nothing then (a UI picture: once it holds still at that size).
-    void PrepareSprite(const Sprite& s, const Rect& dest, float rotationDegrees, bool flipX = false, bool flipY = false);
+    // `tint`: the colour it will be drawn in, when known (it picks the slot a turned copy is kept in).
+    void PrepareSprite(const Sprite& s, const Rect& dest, float rotationDegrees, bool flipX = false, bool flipY = false,
+                       Color tint = {1, 1, 1, 1});
     // Makes the rasters a UI picture resting at `w` x `h` pixels is copied from while an appear
     // animation scales it between `fromScale` and `toScale` of that size, and once it rests.
     void PrepareGrowingSprite(const Sprite& s, float w, float h, float fromScale, float toScale);
@@ -86,6 +88,9 @@ public:
     // of the drawing: they are taken as made only when the drawing would have made them (a picture
     // that grows and settles is drawn as it would be without them), so they only save the work then.
     void PrepareAhead(bool on);
+    // While preparing ahead: the pictures prepared turned since the last call are drawn in one frame
+    // (a rig's pose), so the slots their turned copies are kept in are made for them now.
+    void PrepareTurnsTogether();
     // Nine-slice: `border` is the unscaled edge size in sprite units (left, top, right, bottom).
     void DrawSpriteSliced(const Sprite& s, const Rect& dest, const float border[4], float borderScale, Color tint);
     // Repeats the sprite across dest at its natural size scaled by `tileScale` (pixels per sprite unit).

@@ -57,7 +57,7 @@ SkeletonAffine SkeletonGraphic::placementIn(const UIFrame& frame) const
     return toScreen * toLocal;
 }
 
-void SkeletonGraphic::PrepareResting(Renderer& r)
+void SkeletonGraphic::PrepareResting(Renderer& r, float peakScale)
 {
     if (!player.data()) return;
     const SkeletonAffine placement = placementIn(RectTransform::FrameOf(gameObject(), true));
@@ -66,6 +66,17 @@ void SkeletonGraphic::PrepareResting(Renderer& r)
     r.PrepareAhead(true);
     PrepareSkeletonSlots(r, slots, placement);
     PrepareKeyedPoses(r, player, placement, keyedPoses);
+    // At the top of an overshoot the rig grows slowly enough for a part to hold a size for a few
+    // frames, which gets a raster of its own (see SpriteRasterSizes): the sizes just below the top.
+    for (int i = 0; peakScale > 1 && i <= 12; ++i) {
+        const float s = peakScale * (1 - 0.006f * static_cast<float>(i) / 12);
+        SkeletonAffine grown = placement;
+        grown.a *= s;
+        grown.b *= s;
+        grown.c *= s;
+        grown.d *= s;
+        PrepareSkeletonSlots(r, slots, grown);
+    }
     r.PrepareAhead(false);
 }
 

@@ -28,8 +28,8 @@ public:
     void Draw(Renderer& r, const UIFrame& frame, float alpha) override;
     // Makes ahead (Renderer::PrepareAhead) the rasters the rig is drawn from once it rests where its
     // rectangle lays it out now, its keyed attachments' too: a preview shown with a growing panel
-    // then makes none as it settles.
-    void PrepareResting(Renderer& r);
+    // then makes none as it settles. `peakScale`: the largest its panel's appear grows it to.
+    void PrepareResting(Renderer& r, float peakScale = 1);
 
     bool SetAnimation(int track, const std::string& name, bool loop);
     void Initialize(bool overwrite);

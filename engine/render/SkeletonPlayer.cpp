@@ -182,8 +182,9 @@ void PrepareSkeletonSlots(Renderer& r, const std::vector<SkeletonSlotPose>& slot
 {
     for (const auto& s : slots) {
         SlotOnScreen on;
-        if (slotOnScreen(s, toScreen, on)) r.PrepareSprite(*s.sprite, on.dest, on.degrees, false, on.mirrored);
+        if (slotOnScreen(s, toScreen, on)) r.PrepareSprite(*s.sprite, on.dest, on.degrees, false, on.mirrored, s.color);
     }
+    r.PrepareTurnsTogether();
 }
 
 void PrepareKeyedPoses(Renderer& r, const SkeletonPlayer& player, const SkeletonAffine& toScreen)

@@ -69,6 +69,20 @@ void UIAppear::AppearScaleRange(float& lowest, float& highest) const
     }
 }
 
+void UIAppear::ScaleRangeAbove(const Transform& from, const Transform* top, float& lowest, float& highest)
+{
+    lowest = highest = 1;
+    for (const Transform* t = &from; t; t = t->parent()) {
+        if (const UIAppear* appear = t->gameObject().GetComponent<UIAppear>()) {
+            float low = 1, high = 1;
+            appear->AppearScaleRange(low, high);
+            lowest *= low;
+            highest *= high;
+        }
+        if (t == top) break;
+    }
+}
+
 Routine UIAppear::appear(std::function<void()> callback, float callbackDelay)
 {
     float a = 0;

@@ -39,6 +39,9 @@ public:
     // The smallest and largest scale the appear's scale animations give the element, overshoot
     // included (1 and 1 without one).
     void AppearScaleRange(float& lowest, float& highest) const;
+    // The same for `from` under the appear animations on it and its parents up to `top` (the root
+    // when null), multiplied.
+    static void ScaleRangeAbove(const Transform& from, const Transform* top, float& lowest, float& highest);
 
 private:
     Routine appear(std::function<void()> callback, float callbackDelay);

@@ -15,6 +15,7 @@
 #include "game/flow/GameManager.h"
 #include "game/flow/GamePlay.h"
 #include "game/targets/JellyEffect.h"
+#include "game/ui/presentation/UIAppear.h"
 #include "game/ui/results/ClaimSkin.h"
 #include "game/ui/results/ShopUI.h"
 #include "game/ui/results/SkinPreview.h"
@@ -154,7 +155,11 @@ void SkinProcessUI::Show(VictoryUI* victory, bool increase)
 void SkinProcessUI::preparePreview()
 {
     // Made while the panel is hidden, not as the preview settles after growing with it.
-    if (Renderer* r = Renderer::current(); r && skeleton) skeleton->PrepareResting(*r);
+    Renderer* r = Renderer::current();
+    if (!r || !skeleton) return;
+    float lowest = 1, highest = 1;
+    UIAppear::ScaleRangeAbove(skeleton->transform(), nullptr, lowest, highest);
+    skeleton->PrepareResting(*r, highest);
 }
 
 void SkinProcessUI::OnEnable()

@@ -34,15 +34,7 @@ void prepareGrowth(const Image& image, const Transform& top)
     Renderer* r = Renderer::current();
     if (!r) return;
     float lowest = 1, highest = 1;
-    for (const Transform* t = &image.transform(); t; t = t->parent()) {
-        if (const UIAppear* appear = t->gameObject().GetComponent<UIAppear>()) {
-            float low = 1, high = 1;
-            appear->AppearScaleRange(low, high);
-            lowest *= low;
-            highest *= high;
-        }
-        if (t == &top) break;
-    }
+    UIAppear::ScaleRangeAbove(image.transform(), &top, lowest, highest);
     image.PrepareGrowth(*r, lowest, highest);
 }
 }  // namespace
