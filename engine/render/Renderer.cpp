@@ -259,6 +259,7 @@ struct Renderer::Impl {
     // stepped sizes, which its drawn look was made with.
     bool drawingScreen = false;
     bool preparingAhead = false;  // see PrepareAhead
+    bool screenBeforeAhead = false;
     bool ttfStarted = false;
 
     // The software renderer's turned and stretched copies are made here: SDL makes and frees
@@ -1426,7 +1427,13 @@ void Renderer::PrepareSprite(const Sprite& s, const Rect& dest, float rotationDe
         }
 }
 
-void Renderer::PrepareAhead(bool on) { impl->drawingScreen = impl->preparingAhead = on; }
+void Renderer::PrepareAhead(bool on)
+{
+    // Outside the drawing the UI's way of choosing rasters is taken on for it, and given back after.
+    if (on && !impl->preparingAhead) impl->screenBeforeAhead = impl->drawingScreen;
+    impl->drawingScreen = on || impl->screenBeforeAhead;
+    impl->preparingAhead = on;
+}
 
 void Renderer::PrepareGrowingSprite(const Sprite& s, float w, float h, float fromScale, float toScale)
 {

@@ -133,18 +133,21 @@ TEST_F(RendererFill, largeAndSmallTranslucentFillsBlendAlike)
 }  // namespace
 
 namespace {
-// One frame of world drawing by `draw`, read back.
-std::vector<std::uint32_t> drawWorld(Renderer& r, const std::function<void(Renderer&)>& draw)
+// One frame drawn by `draw`, as the world's drawing or (`screen`) the UI's, read back.
+std::vector<std::uint32_t> drawWorld(Renderer& r, const std::function<void(Renderer&)>& draw, bool screen = false)
 {
-    struct Drawing : WorldDrawable {
+    struct Drawing : WorldDrawable, ScreenDrawable {
         const std::function<void(Renderer&)>* draw = nullptr;
         int sortingOrder() const override { return 0; }
         void DrawWorld(Renderer& r) override { (*draw)(r); }
+        void DrawScreen(Renderer& r) override { (*draw)(r); }
     } drawable;
     drawable.draw = &draw;
-    r.AddWorld(&drawable);
+    if (screen) r.AddScreen(&drawable);
+    else r.AddWorld(&drawable);
     r.RenderFrame({0.4f, 0.7f, 0.9f, 1});
-    r.RemoveWorld(&drawable);
+    if (screen) r.RemoveScreen(&drawable);
+    else r.RemoveWorld(&drawable);
     std::vector<std::uint32_t> argb;
     std::string error;
     EXPECT_TRUE(r.ReadFrame(argb, &error)) << error;
@@ -253,5 +256,91 @@ TEST(SlicedPictures, piecesMeetWithoutAGapAtAnyFractionalPlaceOrSize)
             for (int x = x0; x <= x1; ++x) gaps += (argb[static_cast<std::size_t>(y) * 1080 + x] & 0xffffffu) != 0;
         EXPECT_EQ(gaps, 0) << "at " << c.dest.x << "," << c.dest.y << " " << c.dest.w << "x" << c.dest.h;
     }
+}
+}  // namespace
+
+namespace {
+const Color kWhite{1, 1, 1, 1};
+
+long differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
+{
+    if (a.size() != b.size()) return static_cast<long>(std::max(a.size(), b.size()));
+    long n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+}
+
+// A screen dim is held back and drawn around the opaque middle of a panel copied over it next:
+// the frame must be the one the whole dim under the panel gives.
+TEST(HeldDim, aPanelOverADimDrawsAsOverTheWholeDim)
+{
+    WindowOptions options;
+    options.headless = true;
+    std::string error;
+    Window window;
+    ASSERT_TRUE(window.Open(options, &error)) << error;
+    const Sprite sky("sky.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1080 1920">
+        <rect width="1080" height="1920" fill="#7ccaf0"/><circle cx="540" cy="900" r="500" fill="#f0e060"/></svg>)",
+                     {1080, 1920});
+    const Sprite panel("panel.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 600 700">
+        <rect x="4" y="8" width="592" height="688" rx="60" fill="#000" fill-opacity="0.3"/>
+        <rect x="10" y="10" width="580" height="670" rx="60" fill="#f4e8c8"/><circle cx="300" cy="200" r="90" fill="#c05020"/></svg>)",
+                       {600, 700});
+    const Color dim{0.04f, 0.09f, 0.19f, 0.66f};
+    struct Case {
+        const char* name;
+        Rect dim, panel;
+        float alpha;
+    } cases[] = {
+        {"at rest over the whole frame's dim", {0, 0, 1080, 1920}, {240, 600, 600, 700}, 1},
+        {"faded in part", {0, 0, 1080, 1920}, {240, 600, 600, 700}, 0.6f},
+        {"half off the frame", {0, 0, 1080, 1920}, {700, 1500, 600, 700}, 1},
+        {"over a dim smaller than its middle", {300, 800, 400, 300}, {240, 600, 600, 700}, 1},
+        {"beside the dim", {0, 0, 1080, 500}, {240, 600, 600, 700}, 1},
+    };
+    for (const Case& c : cases) {
+        auto frame = [&](bool wholeDim) {
+            return drawWorld(window.renderer(), [&](Renderer& r) {
+                r.DrawSprite(sky, {0, 0, 1080, 1920}, 0, kWhite);
+                r.FillRect(c.dim, dim);
+                if (wholeDim) r.FlushDrawing();
+                r.DrawSprite(panel, c.panel, 0, {1, 1, 1, c.alpha});
+            });
+        };
+        const std::vector<std::uint32_t> whole = frame(true), held = frame(false);
+        EXPECT_EQ(differing(whole, held), 0) << c.name;
+        EXPECT_NE(std::count(whole.begin(), whole.end(), whole[0]), static_cast<long>(whole.size())) << c.name;
+    }
+}
+
+// Rasters made ahead for a UI picture count as missing until the drawing would have made them: a
+// picture that grows, overshoots and settles is drawn on every frame as it is without them.
+TEST(PreparedAhead, aGrowingPictureDrawsAsWithoutThem)
+{
+    const Sprite badge("badge.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">
+        <circle cx="50" cy="50" r="46" fill="#e0a020"/><circle cx="50" cy="50" r="30" fill="#fff4c0"/>
+        <rect x="44" y="10" width="12" height="80" fill="#c03010"/></svg>)",
+                       {100, 100});
+    const float sides[] = {120, 150, 170, 183, 183, 181, 180, 180, 180, 180};
+    auto run = [&](bool ahead) {
+        std::vector<std::vector<std::uint32_t>> frames;
+        WindowOptions options;
+        options.headless = true;
+        std::string error;
+        Window window;
+        EXPECT_TRUE(window.Open(options, &error)) << error;
+        Renderer& r = window.renderer();
+        if (ahead) {
+            r.PrepareAhead(true);
+            for (const float s : {180.0f, 183.0f}) r.PrepareSprite(badge, {0, 0, s, s}, 0);
+            r.PrepareAhead(false);
+        }
+        for (const float s : sides)
+            frames.push_back(drawWorld(r, [&](Renderer& r) { r.DrawSprite(badge, {300.5f, 400.25f, s, s}, 0, kWhite); }, true));
+        return frames;
+    };
+    const auto plain = run(false), prepared = run(true);
+    ASSERT_EQ(plain.size(), prepared.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(differing(plain[i], prepared[i]), 0) << "frame " << i;
 }
 }  // namespace
