@@ -42,6 +42,8 @@ public:
         if (nesting > kMaxNesting)
             throw TemplateError(file + ": objects nest more than " + std::to_string(kMaxNesting) + " levels deep");
         if (!node.is_object()) throw TemplateError(file + ": an object description must be a JSON object");
+        if (node.contains("name") && !node.at("name").is_string())
+            throw TemplateError(file + ": an object's field \"name\": expected a string");
         std::unique_ptr<GameObject> go;
         const std::string objectName = node.value("name", std::string());
         if (node.contains("template")) {
@@ -70,6 +72,9 @@ public:
                 if (!comps.is_array()) throw TemplateError(file + ": object \"" + go->name + "\": \"components\" must be a list");
                 for (const auto& c : comps) addComponent(*go, c, scope, file);
             }
+            // Overrides only reach a template's own components; anywhere else they would be lost.
+            if (node.contains("set"))
+                throw TemplateError(file + ": object \"" + go->name + "\": \"set\" needs a \"template\" to apply to");
         }
         if (node.contains("id")) {
             if (!node.at("id").is_string()) throw TemplateError(file + ": object \"" + go->name + "\", field \"id\": expected a string");
@@ -104,8 +109,14 @@ private:
         const std::string where = "object \"" + go.name + "\"";
         try {
             if (node.contains("name")) go.name = node.at("name").get<std::string>();
-            if (node.contains("active")) go.SetActive(node.at("active").get<bool>());
-            if (node.contains("tag")) go.tag = node.at("tag").get<std::string>();
+            if (node.contains("active")) {
+                if (!node.at("active").is_boolean()) throw TemplateError("field \"active\": expected true or false");
+                go.SetActive(node.at("active").get<bool>());
+            }
+            if (node.contains("tag")) {
+                if (!node.at("tag").is_string()) throw TemplateError("field \"tag\": expected a string");
+                go.tag = node.at("tag").get<std::string>();
+            }
             if (node.contains("layer")) {
                 const auto& l = node.at("layer");
                 int layer = l.is_string() ? Project::Get().LayerIndex(l.get<std::string>())
@@ -123,7 +134,7 @@ private:
             };
             auto vec = [&](const char* key, double lo, double hi) {
                 const auto& j = node.at(key);
-                if (!j.is_array() || j.size() < 2) throw TemplateError(std::string("\"") + key + "\" must be [x, y]");
+                if (!j.is_array() || j.size() != 2) throw TemplateError(std::string("field \"") + key + "\": expected [x, y]");
                 return Vec2{number(key, j[0], lo, hi), number(key, j[1], lo, hi)};
             };
             if (node.contains("position")) go.transform().setLocalPosition(vec("position", -kMaxPosition, kMaxPosition));
@@ -153,7 +164,11 @@ private:
         auto comp = ComponentRegistry::Create(type);
         if (!comp) throw TemplateError(file + ": object \"" + go.name + "\": unknown component type \"" + type + "\"");
         Component* raw = go.AddComponent(std::move(comp));
-        if (c.contains("id")) scope.ids[c.at("id").get<std::string>()] = raw;
+        if (c.contains("id")) {
+            if (!c.at("id").is_string())
+                throw TemplateError(file + ": object \"" + go.name + "\", component " + type + ", field \"id\": expected a string");
+            scope.ids[c.at("id").get<std::string>()] = raw;
+        }
         readFields(*raw, c, scope, "object \"" + go.name + "\", component " + type);
     }
 
