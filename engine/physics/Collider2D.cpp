@@ -80,6 +80,9 @@ void PhysicsMaterial2D::Serialize(Fields& f)
 {
     f("friction", friction);
     f("bounciness", bounciness);
+    // A pair's friction is sqrt(a·b): a negative one makes it NaN, and with it every pose it touches.
+    if (f.has("friction") && !(friction >= 0)) f.fail("friction", f.json().at("friction").dump() + " is negative");
+    if (f.has("bounciness") && !(bounciness >= 0)) f.fail("bounciness", f.json().at("bounciness").dump() + " is negative");
 }
 
 Collider2D::Collider2D() : serial(++lastSerial) {}
@@ -390,6 +393,8 @@ void Collider2D::setDensity(float value)
 
 void Collider2D::setMaterial(PhysicsMaterial2D m)
 {
+    m.friction = std::max(0.0f, m.friction);  // as a template refuses; NaN too goes
+    m.bounciness = std::max(0.0f, m.bounciness);
     materialValue = m;
     b2Body* owner = body ? body->body : ownBody;
     if (!owner) return;

@@ -13,6 +13,17 @@ using PhysicsWorldAccess::toVec2;
 using PhysicsWorldAccess::withinReach;
 
 namespace {
+// The least mass a body may be given: no body of the game weighs less. Box2D divides by the mass
+// and by the turning inertia; far below these the quotients overflow, and the body's pose, then
+// the poses of whatever it touches, turn to NaN.
+constexpr float minMass = 1e-6f;
+constexpr float minInertia = 1e-30f;
+
+std::string tooLight(const std::string& kilograms)
+{
+    return kilograms + " kg is too light to simulate (0 takes the colliders' mass)";
+}
+
 b2BodyType toB2Type(RigidbodyType2D t)
 {
     switch (t) {
@@ -48,6 +59,7 @@ void Rigidbody2D::Serialize(Fields& f)
     }
     f("simulated", simulatedFlag);
     f("mass", massOverride);
+    if (f.has("mass") && massOverride > 0 && massOverride < minMass) f.fail("mass", tooLight(f.json().at("mass").dump()));
     f("linearDrag", linearDragValue);
     f("angularDrag", angularDragValue);
     f("gravityScale", gravityScaleValue);
@@ -167,7 +179,9 @@ void Rigidbody2D::refreshMass()
     }
     if (customCenter) md.center = toB2(customCenterValue);
     md.I = centralInertia > 0 ? centralInertia + md.mass * b2Dot(md.center, md.center) : 0;
-    if (md.I > 0 && md.I - md.mass * b2Dot(md.center, md.center) <= 0) md.I = 0;
+    // Box2D takes the centre's share off again, as here, and divides by what is left: rounding, or
+    // a light mass on a large outline, may leave too little, and such a body does not turn.
+    if (md.I > 0 && !(md.I - md.mass * b2Dot(md.center, md.center) >= minInertia)) md.I = 0;
     body->SetMassData(&md);
 }
 
@@ -221,6 +235,10 @@ float Rigidbody2D::mass() const
 
 void Rigidbody2D::setMass(float kilograms)
 {
+    if (kilograms > 0 && kilograms < minMass) {
+        Log::Error("Rigidbody2D on \"" + gameObject().name + "\": a mass of " + tooLight(Fields::shortNumber(kilograms)));
+        kilograms = 0;
+    }
     massOverride = kilograms > 0 ? kilograms : 0;
     refreshMass();
 }

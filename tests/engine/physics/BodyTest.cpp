@@ -30,6 +30,53 @@ TEST_F(BodyTest, aSetMassOverridesDensityAndSurvivesNewColliders)
     EXPECT_NEAR(rb->mass(), 1 + Mathf::PI * 0.09f, 1e-4) << "back to density";
 }
 
+// Box2D divides by a body's mass and mixes a pair's friction as sqrt(a·b): a feather-light body or
+// a negative friction turned its pose to NaN, and the poses of whatever it touched.
+TEST_F(BodyTest, aMassOrMaterialTheSimulationCannotHoldIsRefusedWithAnError)
+{
+    const nlohmann::json box = {{"type", "BoxCollider2D"}};
+    auto material = [](const char* field, double value) {
+        return nlohmann::json{{"type", "BoxCollider2D"}, {"material", {{field, value}}}};
+    };
+    struct Case {
+        const char* what;
+        nlohmann::json component;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"feather-light", {{"type", "Rigidbody2D"}, {"mass", 1e-40}}, "component Rigidbody2D, field \"mass\": 1e-40 kg is too light"},
+        {"negative friction", material("friction", -7), "component BoxCollider2D, material, field \"friction\": -7.0 is negative"},
+        {"negative bounciness", material("bounciness", -1), "material, field \"bounciness\": -1.0 is negative"},
+    };
+    std::vector<std::string> errors;
+    Log::SetErrorSink([&](const std::string& m) { errors.push_back(m); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        errors.clear();
+        EXPECT_EQ(make({{"name", "refused"}, {"components", {{{"type", "Rigidbody2D"}}, box, c.component}}}), nullptr);
+        EXPECT_EQ(errors.size(), 1u);
+        if (!errors.empty()) EXPECT_NE(errors[0].find(c.expected), std::string::npos) << errors[0];
+    }
+    // Set from code: the colliders' mass and no friction or bounce take their place.
+    errors.clear();
+    auto* crateBox = crate({0, 0});
+    auto* rb = crateBox->GetComponent<Rigidbody2D>();
+    auto* collider = crateBox->GetComponent<BoxCollider2D>();
+    auto* neighbour = crate({0.5f, 0.5f}, 0, "neighbour");
+    rb->setMass(1e-40f);
+    collider->setMaterial({-7, -1});
+    frames(3);
+    Log::SetErrorSink(nullptr);
+    EXPECT_NEAR(rb->mass(), 1, 1e-5);
+    EXPECT_EQ(collider->friction(), 0);
+    EXPECT_EQ(collider->bounciness(), 0);
+    for (GameObject* go : {crateBox, neighbour})
+        EXPECT_TRUE(std::isfinite(go->transform().position().x) && std::isfinite(go->transform().position().y)) << go->name;
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Rigidbody2D on \"crate\": a mass of"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("too light"), std::string::npos) << errors[0];
+}
+
 TEST_F(BodyTest, aBodyAddedAtRunTimeTakesOverItsObjectsCollidersAndGivesThemBack)
 {
     ground();
