@@ -2,7 +2,9 @@
 
 #include "engine/platform/EventLog.h"
 #include "engine/platform/Log.h"
+#include "game/services/BridgeController.h"
 #include "game/services/TimeManager.h"
+#include "game/services/sdk/AdSdk.h"
 
 namespace QUOX {
 void FirebaseManager::Init()
@@ -16,5 +18,22 @@ void FirebaseManager::LogEvent(const std::string& name, const nlohmann::json& pa
 {
     Log::Debug("analytics event " + name);
     EventLog::Emit("analytics", {{"name", name}, {"parameters", parameters}});
+}
+
+void AnalyticsRevenueAds::SendEvent(const ImpressionData& data) { SendEventRealtime(data); }
+
+void AnalyticsRevenueAds::SendEventRealtime(const ImpressionData& data)
+{
+    if (!data.revenue) return;
+    BridgeController* bridge = BridgeController::instance();
+    if (!bridge || !bridge->firebaseManager) return;
+    bridge->firebaseManager->LogEvent("ad_Impression_ironsource", {{"ad_platform", "iron_source"},
+                                                                   {"ad_source", data.adNetwork},
+                                                                   {"ad_unit_name", data.adUnit},
+                                                                   {"currency", "USD"},
+                                                                   {"value", *data.revenue},
+                                                                   {"placement", data.placement},
+                                                                   {"country_code", data.country},
+                                                                   {"ad_format", data.instanceName}});
 }
 }  // namespace QUOX

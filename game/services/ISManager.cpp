@@ -67,6 +67,7 @@ void ISManager::impressionSuccess(const ImpressionData& record)
     nlohmann::json fields = {{"kind", kind}, {"placement", record.placement}, {"network", record.adNetwork}};
     fields["revenue"] = record.revenue ? nlohmann::json(*record.revenue) : nlohmann::json();
     EventLog::Emit("ad_shown", fields);
+    if (!record.adNetwork.empty()) AnalyticsRevenueAds::SendEvent(record);
 }
 
 void ISManager::ShowInterAd(const std::string& placement, AdCallback callback)

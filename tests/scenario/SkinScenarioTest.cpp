@@ -29,7 +29,10 @@ TEST(SkinScenario, aWinShowsTheBarAndNextStartsTheFollowingLevel)
     ASSERT_FALSE(progress.empty()) << run.describe();
     EXPECT_EQ(progress.back().at("points"), 1);
     EXPECT_NE(progress.back().at("set"), 0);
-    auto analytics = run.named("analytics");
+    // The banner's impressions report their revenue beside the game's own events.
+    std::vector<nlohmann::json> analytics;
+    for (const auto& e : run.named("analytics"))
+        if (e.at("name") != "ad_Impression_ironsource") analytics.push_back(e);
     ASSERT_FALSE(analytics.empty());
     EXPECT_EQ(analytics[0].at("name"), "Victory_0");
     auto starts = run.named("level_start");

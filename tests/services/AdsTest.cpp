@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "engine/ui/Button.h"
@@ -389,6 +390,35 @@ TEST_F(AdsTest, bannersFollowCanShowAdAndSizeChanges)
     bridge->RemoveAds();
     sdk->events.banner.loaded.Raise();
     EXPECT_EQ(sdk->count("display:banner"), 1) << "no banner once adverts are removed";
+}
+
+TEST_F(AdsTest, anImpressionWithANetworkAndARevenueIsReportedAsRevenue)
+{
+    bridge->Init();
+    frames(1);
+    struct Case {
+        const char* network;
+        std::optional<double> revenue;
+        bool reported;
+    };
+    for (const Case& c : {Case{"house", 0.0025, true}, Case{"", 0.0025, false}, Case{"house", std::nullopt, false}}) {
+        SCOPED_TRACE(std::string(c.network) + (c.revenue ? " paid" : " unpaid"));
+        const int before = analytics("ad_Impression_ironsource");
+        ImpressionData record;
+        record.adNetwork = c.network;
+        record.adUnit = "rewarded_video";
+        record.instanceName = "Bidding";
+        record.placement = "hint";
+        record.country = "DE";
+        record.revenue = c.revenue;
+        sdk->events.impressionSuccess.Raise(record);
+        ASSERT_EQ(analytics("ad_Impression_ironsource"), before + (c.reported ? 1 : 0));
+        if (!c.reported) continue;
+        EXPECT_EQ(named("analytics").back().at("parameters"),
+                  json({{"ad_platform", "iron_source"}, {"ad_source", "house"}, {"ad_unit_name", "rewarded_video"},
+                        {"currency", "USD"}, {"value", 0.0025}, {"placement", "hint"}, {"country_code", "DE"},
+                        {"ad_format", "Bidding"}}));
+    }
 }
 
 TEST_F(AdsTest, consentComesFromTheStoredAnswer)
