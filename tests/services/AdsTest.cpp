@@ -392,6 +392,21 @@ TEST_F(AdsTest, bannersFollowCanShowAdAndSizeChanges)
     EXPECT_EQ(sdk->count("display:banner"), 1) << "no banner once adverts are removed";
 }
 
+TEST_F(AdsTest, anEventGoesToAnalyticsWithoutParametersAndToAttributionWithItsNameAlone)
+{
+    bridge->firebaseManager->LogEvent("hint");
+    bridge->firebaseManager->LogEvent("back_home");
+    const auto sent = named("analytics");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].at("name"), "hint");
+    EXPECT_EQ(sent[0].at("parameters"), json::object());
+    const auto attributed = named("attribution");
+    ASSERT_EQ(attributed.size(), 2u);
+    EXPECT_EQ(attributed[0].at("name"), "hint");
+    EXPECT_EQ(attributed[0].at("values"), json({{"hint", ""}}));
+    EXPECT_EQ(attributed[1].at("values"), json({{"back_home", ""}})) << "the values are cleared for every event";
+}
+
 TEST_F(AdsTest, anImpressionWithANetworkAndARevenueIsReportedAsRevenue)
 {
     bridge->Init();
@@ -413,6 +428,7 @@ TEST_F(AdsTest, anImpressionWithANetworkAndARevenueIsReportedAsRevenue)
         record.revenue = c.revenue;
         sdk->events.impressionSuccess.Raise(record);
         ASSERT_EQ(analytics("ad_Impression_ironsource"), before + (c.reported ? 1 : 0));
+        EXPECT_TRUE(named("attribution").empty()) << "revenue goes to analytics alone";
         if (!c.reported) continue;
         EXPECT_EQ(named("analytics").back().at("parameters"),
                   json({{"ad_platform", "iron_source"}, {"ad_source", "house"}, {"ad_unit_name", "rewarded_video"},
