@@ -151,6 +151,8 @@ void GamePlay::OpenHomeUI(bool value)
     if (Level* l = level.get()) {
         Destroy(&l->gameObject());
         level.reset();
+        // The fight cloud belongs to the level it was shown in.
+        if (fightSkeleton) fightSkeleton->SetActive(false);
     }
     if (value) emitScreen("home");
     if (SoundManager* sound = SoundManager::instance(); sound && gameSetting) sound->PlayBGMusics(gameSetting->musics);
@@ -172,10 +174,11 @@ void GamePlay::clearOldLevel()
 {
     if (cutter) cutter->Hide();
     fight = false;
+    // Also when the level is already gone (left for the home screen): the cloud never outlives its fight.
+    if (fightSkeleton) fightSkeleton->SetActive(false);
     if (Level* l = level.get()) {
         Destroy(&l->gameObject());
         level.reset();
-        if (fightSkeleton) fightSkeleton->SetActive(false);
     }
 }
 

@@ -69,11 +69,13 @@ protected:
         game = Template::FromJson(
                    {{"name", "GamePlay"},
                     {"components", {{{"type", "GamePlay"}, {"victoryUI", "#victory"}, {"loseUI", "#lose"},
-                                     {"homeUI", "#home"}, {"gameUI", "#gameUI"}, {"prepareUpdateUI", "#done"}}}},
+                                     {"homeUI", "#home"}, {"gameUI", "#gameUI"}, {"prepareUpdateUI", "#done"},
+                                     {"fightSkeleton", "#fight"}}}},
                     {"children",
                      {{{"name", "Home"}, {"id", "home"}},
                       {{"name", "GameUI"}, {"id", "gameUI"}},
                       {{"name", "Done"}, {"id", "done"}, {"active", false}},
+                      {{"name", "Fight"}, {"id", "fight"}, {"active", false}},
                       {{"name", "Victory"}, {"components", {{{"type", "VictoryUI"}, {"id", "victory"}, {"panel", "#vp"}}}},
                        {"children", {{{"name", "VictoryPanel"}, {"id", "vp"}, {"active", false}}}}},
                       {{"name", "Lose"}, {"components", {{{"type", "LoseUI"}, {"id", "lose"}, {"panel", "#lp"}}}},
@@ -239,6 +241,31 @@ TEST_F(GameFlowTest, hintRestartsOnlyALevelThatWasCut)
     frames(40);
     EXPECT_TRUE(game->isPlaying());
     EXPECT_NE(first.get(), game->playingLevel());
+}
+
+TEST_F(GameFlowTest, theFightCloudGoesWithTheLevelItWasShownIn)
+{
+    boot();
+    GameObject* cloud = game->fightSkeleton.get();
+    ASSERT_NE(cloud, nullptr);
+    // Lost by a fight, then home and play again; and lost by a fight, then straight on to the next.
+    game->PlayCurrentLevel();
+    startAndSettle();
+    game->Fight({1, -6});
+    EXPECT_TRUE(cloud->activeSelf());
+    game->Lose();
+    game->OpenHomeUI(true);
+    EXPECT_FALSE(cloud->activeSelf()) << "no fight cloud over the home screen";
+    game->OpenHomeUI(false);
+    game->PlayCurrentLevel();
+    startAndSettle();
+    EXPECT_FALSE(cloud->activeSelf()) << "no fight cloud in the next level";
+    game->Fight({1, -6});
+    EXPECT_TRUE(cloud->activeSelf()) << "a new fight shows it again";
+    game->Lose();
+    game->Skip();
+    startAndSettle();
+    EXPECT_FALSE(cloud->activeSelf());
 }
 
 TEST_F(GameFlowTest, aSecondManagerGivesWayToTheFirst)
