@@ -45,7 +45,11 @@ void Cutter::Update()
     GamePlay* game = GamePlay::instance();
     SoundManager* sound = SoundManager::instance();
     if (!cutting) {
-        if (!game || !game->isPlaying()) return;
+        if (!game || !game->isPlaying()) {
+            // A stroke the level's end cut short still lets its drawing sound die away.
+            stepVolume();
+            return;
+        }
         if (!Input::GetMouseButtonDown(0)) {
             stepVolume();
             return;
@@ -84,11 +88,14 @@ void Cutter::Update()
         }
     } else {
         cutting = false;
-        if (!game || !game->isPlaying()) return;
+        targetDrawVolume = 0;
+        if (!game || !game->isPlaying()) {
+            stepVolume();
+            return;
+        }
         // The stroke ends where the pointer was let go.
         mousePos = pointerWorld();
         if (lineRenderer) lineRenderer->SetPosition(1, mousePos);
-        targetDrawVolume = 0;
         if (sound && game->gameSetting) {
             const float volume = std::max(Vec2::Distance(startPos, mousePos) / 12.0f, 0.3f);
             sound->PlayRndSfx(0, volume, game->gameSetting->swooshes);
@@ -108,6 +115,12 @@ void Cutter::Update()
         IELineFade = StartRoutine(fadeLine());
     }
     stepVolume();
+}
+
+float Cutter::drawVolume() const
+{
+    const AudioSource* as = audioSource.get();
+    return as ? as->volume() : 0.0f;
 }
 
 void Cutter::stepVolume()

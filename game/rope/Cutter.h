@@ -31,6 +31,8 @@ public:
     bool isCutting() const { return cutting; }
     float drawVelocity() const { return drawVel; }
     float targetVolume() const { return targetDrawVolume; }
+    // The drawing sound's volume now (0 before the first stroke).
+    float drawVolume() const;
 
 private:
     Routine fadeLine();

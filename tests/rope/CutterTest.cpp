@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/Input.h"
+#include "game/flow/GamePlay.h"
 #include "engine/render/LineRenderer.h"
 #include "game/rope/Cutter.h"
 #include "game/rope/Rope.h"
@@ -88,6 +89,30 @@ TEST_F(CutterTest, aStrokeOfNothingOnlySwooshesAtTheQuietestVolume)
     ASSERT_EQ(named("sfx").size(), 1u);
     EXPECT_EQ(named("sfx")[0].at("clip").get<std::string>().rfind("swoosh_", 0), 0u);
 }
+TEST_F(CutterTest, theDrawingSoundFallsSilentWhenTheLevelEndsDuringAStroke)
+{
+    // A cutter with its drawing sound, in place of the silent one.
+    cutter->setEnabled(false);
+    Cutter* drawing = make({{"name", "DrawingCutter"},
+                            {"components", {{{"type", "Cutter"}, {"lineRenderer", "#line"}, {"drawClip", "sounds/draw_loop.wav"}}}},
+                            {"children", {{{"name", "Line"}, {"components", {{{"type", "LineRenderer"}, {"id", "line"}}}}}}}})
+                          ->GetComponent<Cutter>();
+    Camera* cam = Camera::main();
+    // Round and round below the ropes, fast: the sound swells.
+    Input::FeedPointer(cam->WorldToScreenPoint({-5, -3}), true);
+    frames(1);
+    for (int i = 0; i < 30; ++i) {
+        Input::FeedPosition(cam->WorldToScreenPoint({-5 + 1.5f * static_cast<float>(i % 3), -3}));
+        frames(1);
+    }
+    ASSERT_GT(drawing->drawVolume(), 0.5f);
+    GamePlay::instance()->Lose();  // the level ends under the finger
+    Input::FeedPointer(cam->WorldToScreenPoint({-5, -3}), false);
+    frames(25);
+    EXPECT_EQ(drawing->drawVolume(), 0.0f) << "no drawing sound left looping over the lose screen";
+    EXPECT_TRUE(named("cut").empty());
+}
+
 TEST_F(CutterTest, aTapRightAfterAStrokeCutsNothing)
 {
     // The stroke ends between the ropes; a tap beyond the second rope or right on it crosses nothing.
