@@ -151,8 +151,9 @@ void GamePlay::OpenHomeUI(bool value)
     if (Level* l = level.get()) {
         Destroy(&l->gameObject());
         level.reset();
-        // The fight cloud belongs to the level it was shown in.
+        // The fight cloud and the hint line belong to the level they were shown in.
         if (fightSkeleton) fightSkeleton->SetActive(false);
+        if (hintRope) hintRope->Close();
     }
     if (value) emitScreen("home");
     if (SoundManager* sound = SoundManager::instance(); sound && gameSetting) sound->PlayBGMusics(gameSetting->musics);

@@ -16,6 +16,7 @@
 #include "game/flow/GamePlay.h"
 #include "game/flow/Level.h"
 #include "game/flow/SaveLoadSystem.h"
+#include "game/rope/HintRope.h"
 #include "game/ui/results/LoseUI.h"
 #include "game/ui/results/VictoryUI.h"
 #include "tests/support/TempDir.h"
@@ -70,12 +71,13 @@ protected:
                    {{"name", "GamePlay"},
                     {"components", {{{"type", "GamePlay"}, {"victoryUI", "#victory"}, {"loseUI", "#lose"},
                                      {"homeUI", "#home"}, {"gameUI", "#gameUI"}, {"prepareUpdateUI", "#done"},
-                                     {"fightSkeleton", "#fight"}}}},
+                                     {"fightSkeleton", "#fight"}, {"hintRope", "#hint"}}}},
                     {"children",
                      {{{"name", "Home"}, {"id", "home"}},
                       {{"name", "GameUI"}, {"id", "gameUI"}},
                       {{"name", "Done"}, {"id", "done"}, {"active", false}},
                       {{"name", "Fight"}, {"id", "fight"}, {"active", false}},
+                      {{"name", "Hint"}, {"active", false}, {"components", {{{"type", "HintRope"}, {"id", "hint"}}}}},
                       {{"name", "Victory"}, {"components", {{{"type", "VictoryUI"}, {"id", "victory"}, {"panel", "#vp"}}}},
                        {"children", {{{"name", "VictoryPanel"}, {"id", "vp"}, {"active", false}}}}},
                       {{"name", "Lose"}, {"components", {{{"type", "LoseUI"}, {"id", "lose"}, {"panel", "#lp"}}}},
@@ -243,19 +245,23 @@ TEST_F(GameFlowTest, hintRestartsOnlyALevelThatWasCut)
     EXPECT_NE(first.get(), game->playingLevel());
 }
 
-TEST_F(GameFlowTest, theFightCloudGoesWithTheLevelItWasShownIn)
+TEST_F(GameFlowTest, theFightCloudAndTheHintGoWithTheLevelTheyWereShownIn)
 {
     boot();
     GameObject* cloud = game->fightSkeleton.get();
     ASSERT_NE(cloud, nullptr);
-    // Lost by a fight, then home and play again; and lost by a fight, then straight on to the next.
+    ASSERT_NE(game->hintRope.get(), nullptr);
+    GameObject& hint = game->hintRope->gameObject();
+    // Lost by a fight under the hint, then home and play again; and lost by a fight, then straight on to the next.
     game->PlayCurrentLevel();
     startAndSettle();
+    hint.SetActive(true);
     game->Fight({1, -6});
     EXPECT_TRUE(cloud->activeSelf());
     game->Lose();
     game->OpenHomeUI(true);
     EXPECT_FALSE(cloud->activeSelf()) << "no fight cloud over the home screen";
+    EXPECT_FALSE(hint.activeSelf()) << "no hint line of a level that is gone, seen under the next start's fade";
     game->OpenHomeUI(false);
     game->PlayCurrentLevel();
     startAndSettle();
