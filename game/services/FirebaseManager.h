@@ -5,24 +5,34 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Component.h"
+#include "game/services/sdk/RemoteConfig.h"
 
 namespace QUOX {
 
 struct ImpressionData;
 
-// Remote configuration and analytics. Until those services exist an analytics event is only
-// recorded as an "analytics" harness event.
+// Remote configuration and analytics. Once a launch the three advert pacing values are fetched
+// into GameConfig. Until an analytics service exists an event is only recorded as an "analytics"
+// harness event.
 class FirebaseManager : public Behaviour {
 public:
+    // Checks the service's dependencies, then counts the day and fetches; once a launch.
     void Init();
     bool isInitialized() const { return initialized; }
+    [[nodiscard]] DependencyStatus dependencyStatus() const { return status; }
     // The game's events: to analytics, without parameters, and to attribution.
     void LogEvent(const std::string& name);
     // To analytics alone.
     void LogAnalyticsEvent(const std::string& name, const nlohmann::json& parameters);
 
 private:
+    void InitializeFirebase();
+    void FetchDataAsync();
+    void FetchComplete(FetchTaskEnd end);
+    void activated();
+
     bool initialized = false;
+    DependencyStatus status = DependencyStatus::UnavailableOther;  // until the check answers
 };
 
 // The attribution service. Until it exists an event is only recorded as an "attribution" harness

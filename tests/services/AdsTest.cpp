@@ -16,6 +16,7 @@
 #include "game/services/IS_RewardAds.h"
 #include "game/services/sdk/AdSdk.h"
 #include "game/services/sdk/MainThread.h"
+#include "game/services/sdk/RemoteConfig.h"
 #include "game/ui/results/LoseUI.h"
 #include "tests/support/BridgeDoc.h"
 #include "tests/support/GameFixture.h"
@@ -115,6 +116,7 @@ protected:
         AdSdk::SetActive(nullptr);
         MainThread::Clear();
         BridgeController::SetAdvertsOff(false);
+        RemoteConfig::SetActive(nullptr);
     }
 
     void press(const std::string& buttonType)
@@ -434,6 +436,82 @@ TEST_F(AdsTest, anImpressionWithANetworkAndARevenueIsReportedAsRevenue)
                   json({{"ad_platform", "iron_source"}, {"ad_source", "house"}, {"ad_unit_name", "rewarded_video"},
                         {"currency", "USD"}, {"value", 0.0025}, {"placement", "hint"}, {"country_code", "DE"},
                         {"ad_format", "Bidding"}}));
+    }
+}
+
+// A remote-configuration service with a server that answers as the case says.
+class FakeRemoteConfig : public IRemoteConfig {
+public:
+    DependencyStatus dependencies = DependencyStatus::Available;
+    RemoteConfigInfo info;
+    std::map<std::string, std::int64_t> server, defaults, active;
+    std::vector<std::string> calls;
+
+    void CheckAndFixDependencies(std::function<void(DependencyStatus)> done) override { done(dependencies); }
+    void CreateApp(const std::string& name) override { calls.push_back("app:" + name); }
+    void SetDefaults(const std::map<std::string, std::int64_t>& values, std::function<void()>) override { defaults = values; }
+    void Fetch(std::int64_t expiration, std::function<void(FetchTaskEnd)> done) override
+    {
+        calls.push_back("fetch:" + std::to_string(expiration));
+        done(FetchTaskEnd::Completed);
+    }
+    RemoteConfigInfo Info() const override { return info; }
+    void Activate(std::function<void(bool)> done) override
+    {
+        active = server;
+        done(true);
+    }
+    std::int64_t GetLong(const std::string& key) const override
+    {
+        if (auto it = active.find(key); it != active.end()) return it->second;
+        auto it = defaults.find(key);
+        return it == defaults.end() ? 0 : it->second;
+    }
+};
+
+TEST_F(AdsTest, theFetchedPacingValuesAreStoredAndMissingOnesKeepTheStoredValue)
+{
+    struct Case {
+        const char* name;
+        DependencyStatus dependencies;
+        RemoteConfigInfo info;
+        std::map<std::string, std::int64_t> server;
+        std::vector<int> stored;  // level gate, delay, app-open delay after the fetch
+        const char* logged;
+    };
+    const RemoteConfigInfo fetched{LastFetchStatus::Success, FetchFailureReason::Invalid, "", "2026-12-24 07:00"};
+    const RemoteConfigInfo throttled{LastFetchStatus::Failure, FetchFailureReason::Throttled, "2026-12-24 09:00", ""};
+    const std::map<std::string, std::int64_t> values = {{"level_show_ads", 5}, {"time_show_ads", 60}, {"app_open_ad_delay", 2}};
+    const std::vector<Case> cases = {
+        {"fetched", DependencyStatus::Available, fetched, values, {5, 60, 2}, "inter delay: 60"},
+        {"one sent", DependencyStatus::Available, fetched, {{"time_show_ads", 0}}, {4, 0, 1}, "AOA delay: 1"},
+        {"throttled", DependencyStatus::Available, throttled, values, {4, 39, 1}, "Fetch throttled until 2026-12-24 09:00"},
+        {"no service", DependencyStatus::UnavailableMissing, fetched, values, {4, 39, 1}, "UnavailableMissing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Prefs::DeleteAll();  // a fresh install but for the gate below
+        events.clear();
+        auto fake = std::make_unique<FakeRemoteConfig>();
+        FakeRemoteConfig* remote = fake.get();
+        remote->dependencies = c.dependencies;
+        remote->info = c.info;
+        remote->server = c.server;
+        RemoteConfig::SetActive(std::move(fake));
+        GameConfig::setLevelShowInterAd(4);  // fetched in an earlier run
+        ::testing::internal::CaptureStderr();
+        bridge->firebaseManager->Init();
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_EQ((std::vector<int>{GameConfig::LevelShowInterAd(), GameConfig::IntersDelay(), GameConfig::AOADelay()}),
+                  c.stored);
+        const bool started = c.dependencies == DependencyStatus::Available;
+        EXPECT_EQ(named("retention").size(), started ? 1u : 0u) << "the day counts only once the service starts";
+        const std::vector<std::string> calls = started ? std::vector<std::string>{"app:Plimzo", "fetch:0"} : std::vector<std::string>{};
+        EXPECT_EQ(remote->calls, calls);
+        if (started) EXPECT_EQ(remote->defaults.at("level_show_ads"), 4) << "the stored value is the default";
     }
 }
 
