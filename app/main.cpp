@@ -33,6 +33,7 @@
 #include "game/services/sdk/AdSdk.h"
 #include "game/services/sdk/HouseAppOpenNetwork.h"
 #include "game/services/sdk/Reachability.h"
+#include "game/services/sdk/RemoteConfig.h"
 #include "game/services/sdk/UrlOpener.h"
 
 #ifdef __EMSCRIPTEN__
@@ -277,6 +278,7 @@ int main(int argc, char** argv)
     }
     QUOX::AdSdk::SetActive(std::make_unique<QUOX::HouseAdNetwork>(services.adverts));
     QUOX::AppOpenSdk::SetActive(std::make_unique<QUOX::HouseAppOpenNetwork>(services.adverts));
+    RemoteConfig::SetActive(std::make_unique<DesktopRemoteConfig>(services.remoteValues));
     QUOX::GA_AOAController::SetLaunchAdvertSkipped(opt.noLaunchAdvert);
     QUOX::BridgeController::SetAdvertsOff(services.advertsOff);
     Reachability::SetForcedOffline(opt.offline);

@@ -1,8 +1,12 @@
 #include "game/services/ServiceConfig.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/platform/Files.h"
+#include "game/services/GameConfig.h"
 
 namespace {
 bool readNumber(const nlohmann::json& doc, const char* key, float min, float max, float& out, std::string* error)
@@ -18,6 +22,29 @@ bool readNumber(const nlohmann::json& doc, const char* key, float min, float max
     out = v.get<float>();
     return true;
 }
+
+// The pacing values a server may send, each a whole number the game can use.
+bool readRemoteValues(const nlohmann::json& served, ServiceConfig& config, std::string* error)
+{
+    auto fail = [error](const std::string& why) {
+        if (error) *error = "\"remote_config\": " + why;
+        return false;
+    };
+    if (!served.is_object()) return fail("expected an object of values, not " + served.dump());
+    const std::string keys[] = {QUOX::GameConfig::levelShowInterKey, QUOX::GameConfig::interDelayKey, QUOX::GameConfig::aoaDelayKey};
+    std::map<std::string, std::int64_t> values;
+    for (const auto& item : served.items()) {
+        if (std::find(std::begin(keys), std::end(keys), item.key()) == std::end(keys))
+            return fail("unknown value \"" + item.key() + "\"");
+        const auto& v = item.value();
+        constexpr std::int64_t most = 1000000;
+        if (!v.is_number_integer() || v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > most)
+            return fail("\"" + item.key() + "\" must be a whole number from 0 to " + std::to_string(most) + ", not " + v.dump());
+        values[item.key()] = v.get<std::int64_t>();
+    }
+    config.remoteValues = std::move(values);
+    return true;
+}
 }  // namespace
 
 std::optional<ServiceConfig> ServiceConfig::Parse(const std::string& text, std::string* error)
@@ -31,7 +58,7 @@ std::optional<ServiceConfig> ServiceConfig::Parse(const std::string& text, std::
         if (error) *error = "expected a JSON object of settings";
         return std::nullopt;
     }
-    static const char* const known[] = {"adverts", "advert_load_seconds", "advert_seconds", "advert_fill", "advert_failure"};
+    static const char* const known[] = {"adverts", "advert_load_seconds", "advert_seconds", "advert_fill", "advert_failure", "remote_config"};
     for (const auto& item : doc.items()) {
         bool isKnown = false;
         for (const char* k : known) isKnown = isKnown || item.key() == k;
@@ -55,6 +82,7 @@ std::optional<ServiceConfig> ServiceConfig::Parse(const std::string& text, std::
         !readNumber(doc, "advert_fill", 0, 1, config.adverts.fillRate, error) ||
         !readNumber(doc, "advert_failure", 0, 1, config.adverts.failureRate, error))
         return std::nullopt;
+    if (doc.contains("remote_config") && !readRemoteValues(doc.at("remote_config"), config, error)) return std::nullopt;
     return config;
 }
 

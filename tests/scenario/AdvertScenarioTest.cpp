@@ -120,3 +120,35 @@ TEST(AdvertScenario, aVictoryInterstitialHoldsTheVictoryPanelUntilItCloses)
         }
     EXPECT_TRUE(fanfare) << run.describe();
 }
+
+// The pacing a remote configuration sends takes effect at once: the first level's victory asks for an
+// interstitial when the server moves the first such level to 0, and not with the stored values.
+TEST(AdvertScenario, remoteConfigurationChangesWhichVictoryShowsAnInterstitial)
+{
+    struct Case {
+        const char* config;
+        bool advert;
+    };
+    const Case cases[] = {
+        {"{}", false},
+        {R"({"remote_config": {"level_show_ads": 0, "time_show_ads": 0}})", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config);
+        TempDir work, data;
+        std::ofstream(work.file("services.json")) << c.config;
+        HarnessRun run = runGame(work, data.path(),
+                                 std::string(startLevelLines) + LevelSolution::solveLines(0) +
+                                     "{\"wait\": {\"event\": \"victory\", \"timeout\": 20}}\n"
+                                     "{\"after\": 4, \"quit\": 0}\n",
+                                 "--config '" + work.file("services.json") + "'");
+        ASSERT_EQ(run.exitCode, 0) << run.describe();
+        bool asked = false;
+        for (const auto& r : run.named("ad_request")) asked = asked || (r.value("kind", "") == "interstitial" && r.value("placement", "") == "Victory_0");
+        for (const auto& s : run.named("ad_shown")) asked = asked || s.value("placement", "") == "Victory_0";
+        EXPECT_EQ(asked, c.advert) << run.describe();
+        std::ifstream prefs(data.file("prefs.json"));
+        const auto stored = nlohmann::json::parse(prefs, nullptr, false);
+        EXPECT_EQ(stored.value("level_show_ads", 3), c.advert ? 0 : 3) << "the fetched value is kept for the next launch";
+    }
+}

@@ -511,7 +511,9 @@ TEST_F(AdsTest, theFetchedPacingValuesAreStoredAndMissingOnesKeepTheStoredValue)
         EXPECT_EQ(named("retention").size(), started ? 1u : 0u) << "the day counts only once the service starts";
         const std::vector<std::string> calls = started ? std::vector<std::string>{"app:Plimzo", "fetch:0"} : std::vector<std::string>{};
         EXPECT_EQ(remote->calls, calls);
-        if (started) EXPECT_EQ(remote->defaults.at("level_show_ads"), 4) << "the stored value is the default";
+        if (started) {
+            EXPECT_EQ(remote->defaults.at("level_show_ads"), 4) << "the stored value is the default";
+        }
     }
 }
 

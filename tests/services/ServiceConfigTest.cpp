@@ -23,6 +23,11 @@ TEST(ServiceConfigTest, settingsAreReadWithDefaultsAndBadOnesAreNamed)
         {R"({"adverts": "on", "advert_fil": 1})", "unknown setting \"advert_fil\""},
         {R"({"adverts": )", "not valid JSON"},
         {"[1, 2]", "expected a JSON object"},
+        {R"({"remote_config": {"level_show_ads": 0, "time_show_ads": 60, "app_open_ad_delay": 2}})", nullptr},
+        {R"({"remote_config": [5]})", "\"remote_config\": expected an object"},
+        {R"({"remote_config": {"level_show_ad": 5}})", "unknown value \"level_show_ad\""},
+        {R"({"remote_config": {"time_show_ads": 1.5}})", "\"time_show_ads\" must be a whole number"},
+        {R"({"remote_config": {"time_show_ads": -1}})", "\"time_show_ads\" must be a whole number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.doc);
@@ -46,6 +51,10 @@ TEST(ServiceConfigTest, settingsAreReadWithDefaultsAndBadOnesAreNamed)
     EXPECT_EQ(set->adverts.countdownSeconds, 5);
     EXPECT_EQ(set->adverts.fillRate, 0.5f);
     EXPECT_EQ(set->adverts.failureRate, 0.25f);
+    EXPECT_FALSE(set->remoteValues) << "without remote values every fetch fails";
+    const auto remote = ServiceConfig::Parse(cases[9].doc, nullptr);
+    ASSERT_TRUE(remote && remote->remoteValues);
+    EXPECT_EQ(*remote->remoteValues, (std::map<std::string, std::int64_t>{{"level_show_ads", 0}, {"time_show_ads", 60}, {"app_open_ad_delay", 2}}));
 }
 
 TEST(ServiceConfigTest, aMissingOrMalformedConfigFileStopsTheGameWithExitTwo)

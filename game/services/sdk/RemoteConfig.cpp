@@ -1,6 +1,17 @@
 #include "game/services/sdk/RemoteConfig.h"
 
+#include <ctime>
+
 namespace {
+std::string nowText()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) ? text : "";
+}
+
 std::unique_ptr<IRemoteConfig>& active()
 {
     static std::unique_ptr<IRemoteConfig> impl = std::make_unique<DesktopRemoteConfig>();
@@ -36,12 +47,21 @@ void DesktopRemoteConfig::SetDefaults(const std::map<std::string, std::int64_t>&
 
 void DesktopRemoteConfig::Fetch(std::int64_t, std::function<void(FetchTaskEnd)> done)
 {
-    if (done) done(FetchTaskEnd::Faulted);
+    if (!served) {
+        info = {};
+        if (done) done(FetchTaskEnd::Faulted);
+        return;
+    }
+    info = {LastFetchStatus::Success, FetchFailureReason::Invalid, "", nowText()};
+    if (done) done(FetchTaskEnd::Completed);
 }
 
 void DesktopRemoteConfig::Activate(std::function<void(bool)> done)
 {
-    if (done) done(false);
+    const bool fetched = served && info.lastFetchStatus == LastFetchStatus::Success;
+    if (fetched)
+        for (const auto& [key, value] : *served) values[key] = value;
+    if (done) done(fetched);
 }
 
 std::int64_t DesktopRemoteConfig::GetLong(const std::string& key) const

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 // The remote-configuration service, behind an interface so a phone build can plug in its
@@ -45,19 +46,24 @@ public:
 };
 
 // The desktop has no remote project: its dependencies are there, but every fetch fails, so the
-// values stored on the device stay in force.
+// values stored on the device stay in force. Given the values a server would send (the service
+// config's "remote_config"), its fetches succeed with them instead.
 class DesktopRemoteConfig : public IRemoteConfig {
 public:
+    DesktopRemoteConfig() = default;
+    explicit DesktopRemoteConfig(std::optional<std::map<std::string, std::int64_t>> served) : served(std::move(served)) {}
     void CheckAndFixDependencies(std::function<void(DependencyStatus)> done) override;
     void CreateApp(const std::string&) override {}
     void SetDefaults(const std::map<std::string, std::int64_t>& defaults, std::function<void()> done) override;
     void Fetch(std::int64_t cacheExpirationSeconds, std::function<void(FetchTaskEnd)> done) override;
-    [[nodiscard]] RemoteConfigInfo Info() const override { return {}; }
+    [[nodiscard]] RemoteConfigInfo Info() const override { return info; }
     void Activate(std::function<void(bool)> done) override;
     [[nodiscard]] std::int64_t GetLong(const std::string& key) const override;
 
 private:
+    std::optional<std::map<std::string, std::int64_t>> served;
     std::map<std::string, std::int64_t> values;
+    RemoteConfigInfo info;
 };
 
 namespace RemoteConfig {
