@@ -12,7 +12,7 @@ std::string nowText()
     return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) ? text : "";
 }
 
-std::unique_ptr<IRemoteConfig>& active()
+std::unique_ptr<IRemoteConfig>& activeRemoteConfig()
 {
     static std::unique_ptr<IRemoteConfig> impl = std::make_unique<DesktopRemoteConfig>();
     return impl;
@@ -71,10 +71,10 @@ std::int64_t DesktopRemoteConfig::GetLong(const std::string& key) const
 }
 
 namespace RemoteConfig {
-IRemoteConfig& Active() { return *active(); }
+IRemoteConfig& Active() { return *activeRemoteConfig(); }
 
 void SetActive(std::unique_ptr<IRemoteConfig> implementation)
 {
-    active() = implementation ? std::move(implementation) : std::make_unique<DesktopRemoteConfig>();
+    activeRemoteConfig() = implementation ? std::move(implementation) : std::make_unique<DesktopRemoteConfig>();
 }
 }  // namespace RemoteConfig
