@@ -1,6 +1,7 @@
 #include "engine/physics/Joint2D.h"
 
 #include <cmath>
+#include <tuple>
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Fields.h"
@@ -10,6 +11,25 @@
 #include "engine/routine/Time.h"
 
 using PhysicsWorldAccess::toVec2;
+
+namespace {
+// A joint solves a 2x2 system made of each body's inverse mass plus its inverse turning inertia
+// times the anchor's squared distance from its centre. Past this (a tiny body held far from its
+// centre) the system's determinant overflows floats and the bodies' poses turn to NaN.
+constexpr double maxLeverage = 1e16;
+
+// The leverage the anchor gives on the body, in 1/kg.
+double leverage(const b2Body& b, Vec2 anchor)
+{
+    if (b.GetType() != b2_dynamicBody) return 0;
+    const double mass = b.GetMass();
+    const b2Vec2 local = b.GetLocalCenter(), centre = b.GetWorldCenter();
+    const double turning = double(b.GetInertia()) - mass * (double(local.x) * local.x + double(local.y) * local.y);
+    const double dx = double(anchor.x) - centre.x, dy = double(anchor.y) - centre.y;
+    const double perTurn = b.IsFixedRotation() || !(turning > 0) ? 0 : (dx * dx + dy * dy) / turning;
+    return (mass > 0 ? 1 / mass : 0) + perTurn;
+}
+}  // namespace
 
 Vec2 Joint2D::BuildFrame::local(Vec2 world, Vec2 framePosition, float frameDegrees)
 {
@@ -183,6 +203,10 @@ bool Joint2D::build()
     }
     if (!PhysicsWorldAccess::withinReach(frame.worldAnchor) || !PhysicsWorldAccess::withinReach(frame.worldConnectedAnchor))
         return fail("an anchor lies too far out to simulate");
+    for (auto [b, anchor, name] : {std::tuple{ownBody, frame.worldAnchor, &own->gameObject().name},
+                                   std::tuple{otherBody, frame.worldConnectedAnchor, other ? &other->gameObject().name : nullptr}})
+        if (!(leverage(*b, anchor) <= maxLeverage))
+            return fail("the body of \"" + *name + "\" is too light to hold at an anchor so far from its centre");
     joint = create(frame);
     if (!joint) return false;
     joint->GetUserData().pointer = reinterpret_cast<std::uintptr_t>(this);

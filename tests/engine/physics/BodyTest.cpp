@@ -55,7 +55,9 @@ TEST_F(BodyTest, aMassOrMaterialTheSimulationCannotHoldIsRefusedWithAnError)
         errors.clear();
         EXPECT_EQ(make({{"name", "refused"}, {"components", {{{"type", "Rigidbody2D"}}, box, c.component}}}), nullptr);
         EXPECT_EQ(errors.size(), 1u);
-        if (!errors.empty()) EXPECT_NE(errors[0].find(c.expected), std::string::npos) << errors[0];
+        if (!errors.empty()) {
+            EXPECT_NE(errors[0].find(c.expected), std::string::npos) << errors[0];
+        }
     }
     // Set from code: the colliders' mass and no friction or bounce take their place.
     errors.clear();
@@ -297,7 +299,8 @@ TEST_F(BodyTest, aPieceTooSmallForItsDistanceFromTheBodyIsDroppedWithoutBreaking
 }
 
 // Nested scales multiply: a few levels put an outline or a body past what Box2D's floats hold,
-// and thin slivers turn degenerate in its rounding. Either would abort inside Box2D.
+// thin slivers turn degenerate in its rounding, and a speck hinged far out overflows its joint:
+// each would abort inside Box2D or turn the poses to NaN.
 TEST_F(BodyTest, whatTheSimulationCannotHoldIsLeftOutWithAnError)
 {
     auto nested = [](int levels, nlohmann::json leaf) {
@@ -324,6 +327,10 @@ TEST_F(BodyTest, whatTheSimulationCannotHoldIsLeftOutWithAnError)
          "too far from the world's origin"},
         {"anchor scaled past reach", nested(6, {{"name", "leaf"}, {"components", {body, {{"type", "HingeJoint2D"}, {"anchor", {1, 0}}}}}}),
          "HingeJoint2D on \"leaf\": an anchor lies too far out"},
+        // Its joint's 2x2 system overflowed floats: 1/I times the anchor's squared distance.
+        {"speck hinged far from its centre",
+         {{"name", "leaf"}, {"components", {body, {{"type", "CircleCollider2D"}, {"radius", 1e-7}}, {{"type", "HingeJoint2D"}, {"anchor", {0, 5}}}}}},
+         "HingeJoint2D on \"leaf\": the body of \"leaf\" is too light to hold at an anchor so far from its centre"},
         {"sliver", {{"name", "leaf"}, {"components", {sliver}}}, "too small to simulate"},
         {"sliver on a body", {{"name", "leaf"}, {"components", {body, sliver}}}, "too small to simulate"},
     };
