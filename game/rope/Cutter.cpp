@@ -44,8 +44,10 @@ void Cutter::Update()
 {
     GamePlay* game = GamePlay::instance();
     SoundManager* sound = SoundManager::instance();
+    // Only a level in play takes strokes: the home screen, left in the middle of a level, has none to cut.
+    const bool inPlay = game && game->isPlaying() && game->playingLevel();
     if (!cutting) {
-        if (!game || !game->isPlaying()) {
+        if (!inPlay) {
             // A stroke the level's end cut short still lets its drawing sound die away.
             stepVolume();
             return;
@@ -89,7 +91,7 @@ void Cutter::Update()
     } else {
         cutting = false;
         targetDrawVolume = 0;
-        if (!game || !game->isPlaying()) {
+        if (!inPlay) {
             stepVolume();
             return;
         }

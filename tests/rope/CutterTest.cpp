@@ -113,6 +113,16 @@ TEST_F(CutterTest, theDrawingSoundFallsSilentWhenTheLevelEndsDuringAStroke)
     EXPECT_TRUE(named("cut").empty());
 }
 
+TEST_F(CutterTest, aStrokeOnTheHomeScreenLeftForInTheMiddleOfALevelMakesNoSound)
+{
+    GamePlay::instance()->OpenHomeUI(true);
+    frames(1);
+    events.clear();
+    swipe({-4, -3}, {-3, -3});
+    EXPECT_FALSE(cutter->isCutting());
+    for (auto& e : named("sfx")) EXPECT_NE(e.at("clip").get<std::string>().rfind("swoosh_", 0), 0u) << "a swoosh at home";
+}
+
 TEST_F(CutterTest, aTapRightAfterAStrokeCutsNothing)
 {
     // The stroke ends between the ropes; a tap beyond the second rope or right on it crosses nothing.
