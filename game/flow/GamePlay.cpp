@@ -130,7 +130,8 @@ void GamePlay::HoldScreens(bool hold)
 void GamePlay::applyHolds() const
 {
     // Game time stops: fixed steps, game-time routines and tweens wait; the UI runs on real time.
-    Time::setTimeScale((levelHolds > 0 && playing) || screenHolds > 0 ? 0.0f : 1.0f);
+    // Only a level that is there stands still: one left for the home screen is gone, whatever `playing` says.
+    Time::setTimeScale((levelHolds > 0 && playing && level) || screenHolds > 0 ? 0.0f : 1.0f);
 }
 
 void GamePlay::closeResultPanels()
@@ -154,6 +155,7 @@ void GamePlay::OpenHomeUI(bool value)
         // The fight cloud and the hint line belong to the level they were shown in.
         if (fightSkeleton) fightSkeleton->SetActive(false);
         if (hintRope) hintRope->Close();
+        applyHolds();
     }
     if (value) emitScreen("home");
     if (SoundManager* sound = SoundManager::instance(); sound && gameSetting) sound->PlayBGMusics(gameSetting->musics);

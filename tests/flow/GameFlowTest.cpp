@@ -274,6 +274,24 @@ TEST_F(GameFlowTest, theFightCloudAndTheHintGoWithTheLevelTheyWereShownIn)
     EXPECT_FALSE(cloud->activeSelf());
 }
 
+TEST_F(GameFlowTest, aPanelOverTheHomeScreenLeftForInTheMiddleOfALevelHoldsNothing)
+{
+    boot();
+    game->PlayCurrentLevel();
+    startAndSettle();
+    game->OpenHomeUI(true);
+    game->HoldLevel(true);  // the settings open over the home screen
+    EXPECT_EQ(Time::timeScale(), 1.0f) << "no level to hold: the home screen's music and motion go on";
+    game->HoldLevel(false);
+    game->OpenHomeUI(false);
+    game->PlayCurrentLevel();
+    startAndSettle();
+    game->HoldLevel(true);
+    EXPECT_EQ(Time::timeScale(), 0.0f) << "a level in play stands still under the panel";
+    game->HoldLevel(false);
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+}
+
 TEST_F(GameFlowTest, aSecondManagerGivesWayToTheFirst)
 {
     boot();
