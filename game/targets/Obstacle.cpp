@@ -17,8 +17,11 @@ void Obstacle::onContactBegin(const Collision2D& c)
             sound->PlayRndSfx(0, 0.5f * c.contacts[0].normalImpulse, contactClips);
         if (isGrounded()) return;
         GamePlay* game = GamePlay::instance();
+        // The weight's own collider names it as the cause; one whose template names none is still
+        // known by the collider the person hit.
+        Collider2D* own = col ? col.get() : c.otherCollider;
         if (game && game->gameSetting && c.gameObject && Extension::Contains(game->gameSetting->humanLM, c.gameObject->layer()))
-            if (Human* person = c.gameObject->GetComponent<Human>(); person && col) person->GetPocked(*col);
+            if (Human* person = c.gameObject->GetComponent<Human>(); person && own) person->GetPocked(*own);
         return;
     }
 }

@@ -245,7 +245,7 @@ TEST_F(TargetsTest, aBullyRunningOffALedgeIsNotBlockedAndMeetsWhatLiesBelow)
 
 TEST_F(TargetsTest, aFallingWeightKillsOnlyAboveAnImpulseOfOneAndNotOnceLanded)
 {
-    begin(levelDoc({node("obstacle", "w", 3, 0), person("p", -3, -7.0f, true, true)}, json::array()));
+    begin(levelDoc({node("obstacle", "w", 3, 0), person("p", -3, -7.0f, true, true), person("q", 3, -7.0f, true, true)}, json::array()));
     Obstacle* w = find<Obstacle>("w");
     Human* p = find<Human>("p");
     struct Case {
@@ -269,6 +269,20 @@ TEST_F(TargetsTest, aFallingWeightKillsOnlyAboveAnImpulseOfOneAndNotOnceLanded)
         EXPECT_EQ(p->isDed(), c.kills);
         EXPECT_EQ(named("sfx").size() > sounds, c.impulse > 1);
     }
+    EXPECT_EQ(named("death").back().at("cause"), "obstacle");
+
+    // A weight whose template names no collider of its own kills with the one the person hit.
+    Human* q = find<Human>("q");
+    Collider2D* own = w->col.get();
+    ASSERT_NE(own, nullptr);
+    w->col.reset();
+    Collision2D hit;
+    hit.collider = q->col.get();
+    hit.otherCollider = own;
+    hit.gameObject = &q->gameObject();
+    hit.contacts.push_back({{3, -6.5f}, {0, 1}, 1.5f, 0, 0});
+    w->OnCollisionEnter2D(hit);
+    EXPECT_TRUE(q->isDed());
     EXPECT_EQ(named("death").back().at("cause"), "obstacle");
 }
 
