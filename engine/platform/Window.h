@@ -49,6 +49,5 @@ private:
     std::unique_ptr<Renderer> render;
     Vec2 logical{1080, 1920};
     bool headless = false;
-    bool touchDown = false;
     bool inForeground = true;
 };
