@@ -50,8 +50,7 @@ public:
 // config's "remote_config"), its fetches succeed with them instead.
 class DesktopRemoteConfig : public IRemoteConfig {
 public:
-    DesktopRemoteConfig() = default;
-    explicit DesktopRemoteConfig(std::optional<std::map<std::string, std::int64_t>> served) : served(std::move(served)) {}
+    explicit DesktopRemoteConfig(std::optional<std::map<std::string, std::int64_t>> served = std::nullopt) : served(std::move(served)) {}
     void CheckAndFixDependencies(std::function<void(DependencyStatus)> done) override;
     void CreateApp(const std::string&) override {}
     void SetDefaults(const std::map<std::string, std::int64_t>& defaults, std::function<void()> done) override;
